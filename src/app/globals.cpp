@@ -1,0 +1,21 @@
+#include "app/globals.h"
+
+// The constant table first, then the mutable strings: static destruction runs in
+// the reverse order after main() returns.
+const StringTable str;
+
+QString modulePath;
+QString userModulePath;
+QString moduleDirectory;
+QString browserCommand = QStringLiteral("netscape");
+QString printCommand = QStringLiteral("lpr");
+QString pasteBuffer = QStringLiteral("");
+
+Pixmaps *pixmaps = nullptr;
+WindowList *windowList = nullptr;
+ActionBlock *projectActions = nullptr;
+ActionBlock *preferencesActions = nullptr;
+ActionBlock *helpActions = nullptr;
+
+int firstDropDownId = 100;
+int helpMenuId = 500;

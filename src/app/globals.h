@@ -1,0 +1,67 @@
+// Application-wide objects and the table of string constants shared by the
+// readers and writers of the navigator.
+#ifndef VELMORAND_APP_GLOBALS_H
+#define VELMORAND_APP_GLOBALS_H
+
+#include <QString>
+
+class Pixmaps;
+class WindowList;
+class ActionBlock;
+
+// The program's version, as printed by --version and shown in the About box.
+inline constexpr const char velmorandVersion[] = "1.0.2";
+
+// Made by main() and by the main window; null before that.
+extern Pixmaps *pixmaps;
+extern WindowList *windowList;
+extern ActionBlock *projectActions;
+extern ActionBlock *preferencesActions;
+extern ActionBlock *helpActions;
+
+extern QString modulePath;      // system module directories, ends with ":"
+extern QString userModulePath;  // $HOME/.velmorand/modules/: 
+extern QString moduleDirectory; // directory of the last loaded module; null at start
+extern QString browserCommand;  // "netscape" until the preferences say otherwise
+extern QString printCommand;    // "lpr" until the "$print" builtin changes it
+extern QString pasteBuffer;     // the paste buffer shared by every text widget
+
+extern int firstDropDownId; // 100: menu-bar id of the first module drop-down menu
+extern int helpMenuId;      // 500: menu-bar id of the Help menu
+
+// Constants of the file formats, in the order in which they are constructed.
+struct StringTable
+{
+    const QString defaultModuleDir = QStringLiteral("/usr/share/velmorand/modules");
+    const QString moduleExtension = QStringLiteral(".module");
+    const QString projectsDir = QStringLiteral("/.velmorand/projects/");
+    const QString projectExtension = QStringLiteral(".velm");
+    const QString folderOpened = QStringLiteral("folder-opened");
+    const QString folderClosed = QStringLiteral("folder-closed");
+    const QString pixDir = QStringLiteral("pix");
+    const QString moduleMagic = QStringLiteral("#Velmorand Module File");
+    const QString oldModuleMagic = QStringLiteral("#Velmorand Project Module");
+    const QString projectMagic = QStringLiteral("#Velmorand Project File");
+    const QString commonObsolete = QStringLiteral("common:");
+    const QString commonTag = QStringLiteral("<common>:");
+    const QString directoryType = QStringLiteral("<directory>");
+    const QString separatorWord = QStringLiteral("separator");
+    const QString hideDirectories = QStringLiteral("hide directories:");
+    const QString hideFiles = QStringLiteral("hide files:");
+    const QString fileTypeDefinitions = QStringLiteral("file type definitions:");
+    const QString dropDownMenus = QStringLiteral("drop down menus:");
+    const QString quorTag = QStringLiteral("<quor>:");
+    const QString quorSyntax = QStringLiteral("quor syntax:");
+    const QString capturedTag = QStringLiteral("<captured>:");
+    const QString capturedSyntax = QStringLiteral("captured command syntax:");
+    const QString rootKey = QStringLiteral("Root:");
+    const QString moduleKey = QStringLiteral("Module:");
+    const QString openFoldersKey = QStringLiteral("Open Folders:");
+    const QString readColumnPixmaps = QStringLiteral("read column pixmaps:");
+    const QString writeColumnPixmaps = QStringLiteral("write column pixmaps:");
+    const QString execColumnPixmaps = QStringLiteral("exec column pixmaps:");
+};
+
+extern const StringTable str;
+
+#endif
