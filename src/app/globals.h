@@ -19,15 +19,15 @@ extern ActionBlock *projectActions;
 extern ActionBlock *preferencesActions;
 extern ActionBlock *helpActions;
 
-extern QString modulePath;      // system module directories, ends with ":"
-extern QString userModulePath;  // $HOME/.velmorand/modules/: 
+extern QString modulePath; // system module directories, ends with ":"
+extern QString userModulePath; // $HOME/.velmorand/modules/:
 extern QString moduleDirectory; // directory of the last loaded module; null at start
-extern QString browserCommand;  // "netscape" until the preferences say otherwise
-extern QString printCommand;    // "lpr" until the "$print" builtin changes it
-extern QString pasteBuffer;     // the paste buffer shared by every text widget
+extern QString browserCommand; // "netscape" until the preferences say otherwise
+extern QString printCommand; // "lpr" until the "$print" builtin changes it
+extern QString pasteBuffer; // the paste buffer shared by every text widget
 
 extern int firstDropDownId; // 100: menu-bar id of the first module drop-down menu
-extern int helpMenuId;      // 500: menu-bar id of the Help menu
+extern int helpMenuId; // 500: menu-bar id of the Help menu
 
 // Constants of the file formats, in the order in which they are constructed.
 struct StringTable

@@ -1,7 +1,10 @@
-#include <QApplication>
+#include "app/startup.h"
+#include "capture/child.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    // Before anything opens a descriptor: socket pairs of child processes must
+    // never land on a closed standard descriptor.
+    ensureStandardDescriptors();
+    return runVelmorand(argc, argv);
 }

@@ -1,0 +1,304 @@
+#include "common/pathutil.h"
+
+#include "common/textutil.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using Code = char32_t;
+using Codes = QList<uint>;
+
+// The next entry of a colon-separated directory list (blanks around it stripped).
+QString nextPathEntry(QString &pathList)
+{
+    return nextToken(pathList, u":", u"\n");
+}
+
+bool inClass(const QString &name, Code c, bool *known)
+{
+    *known = true;
+    const bool ascii = c < 128;
+    const char a = ascii ? char(c) : 0;
+    if (name == QLatin1String("alpha"))
+        return ascii && ((a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z'));
+    if (name == QLatin1String("digit"))
+        return ascii && a >= '0' && a <= '9';
+    if (name == QLatin1String("alnum"))
+        return ascii
+                && ((a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9'));
+    if (name == QLatin1String("upper"))
+        return ascii && a >= 'A' && a <= 'Z';
+    if (name == QLatin1String("lower"))
+        return ascii && a >= 'a' && a <= 'z';
+    if (name == QLatin1String("xdigit"))
+        return ascii
+                && ((a >= '0' && a <= '9') || (a >= 'a' && a <= 'f') || (a >= 'A' && a <= 'F'));
+    if (name == QLatin1String("space"))
+        return ascii && (a == ' ' || (a >= 9 && a <= 13));
+    if (name == QLatin1String("blank"))
+        return ascii && (a == ' ' || a == '\t');
+    if (name == QLatin1String("cntrl"))
+        return ascii && (a < 32 || a == 127);
+    if (name == QLatin1String("print"))
+        return ascii && a >= 32 && a < 127;
+    if (name == QLatin1String("graph"))
+        return ascii && a > 32 && a < 127;
+    if (name == QLatin1String("punct"))
+        return ascii && a > 32 && a < 127
+                && !((a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9'));
+    *known = false;
+    return false;
+}
+
+enum class Bracket { Match, NoMatch, Literal, Invalid };
+
+// Matches c against the bracket expression that opens at pattern[open]; on a
+// match or mismatch *end is the index after its closing "]". Without a closing
+// "]" the "[" stands for itself; a broken escape or an unknown class name makes
+// the whole pattern match nothing (as fnmatch does).
+Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *end)
+{
+    const qsizetype n = pattern.size();
+    qsizetype i = open + 1;
+    bool negate = false;
+    if (i < n && (pattern[i] == '!' || pattern[i] == '^')) {
+        negate = true;
+        ++i;
+    }
+    bool matched = false;
+    bool first = true;
+    for (;;) {
+        if (i >= n)
+            return Bracket::Literal;
+        const Code p = pattern[i];
+        if (p == ']' && !first) {
+            ++i;
+            break;
+        }
+        first = false;
+        if (p == '[' && i + 1 < n && pattern[i + 1] == ':') {
+            qsizetype k = i + 2;
+            while (k + 1 < n && !(pattern[k] == ':' && pattern[k + 1] == ']'))
+                ++k;
+            if (k + 1 < n) {
+                QString name;
+                for (qsizetype j = i + 2; j < k; ++j)
+                    name.append(QChar(char16_t(pattern[j] < 0x10000 ? pattern[j] : 0xfffd)));
+                bool known = false;
+                if (inClass(name, c, &known))
+                    matched = true;
+                if (!known)
+                    return Bracket::Invalid;
+                i = k + 2;
+                continue;
+            }
+            // No ":]" follows: the "[" is an ordinary member.
+        }
+        Code low = p;
+        ++i;
+        if (p == '\\') {
+            if (i >= n)
+                return Bracket::Invalid;
+            low = pattern[i++];
+        }
+        if (i + 1 < n && pattern[i] == '-' && pattern[i + 1] != ']') {
+            Code high = pattern[i + 1];
+            i += 2;
+            if (high == '\\') {
+                if (i >= n)
+                    return Bracket::Invalid;
+                high = pattern[i++];
+            }
+            if (low <= c && c <= high)
+                matched = true;
+        } else if (low == c) {
+            matched = true;
+        }
+    }
+    *end = i;
+    return matched != negate ? Bracket::Match : Bracket::NoMatch;
+}
+
+} // namespace
+
+bool wildcardMatch(const QString &pattern, const QString &name)
+{
+    const Codes p = pattern.toUcs4();
+    const Codes s = name.toUcs4();
+    const qsizetype pn = p.size();
+    const qsizetype sn = s.size();
+    qsizetype pi = 0;
+    qsizetype si = 0;
+    // Every element other than "*" matches exactly one character, so going back
+    // to the last "*" and letting it take one more character is enough.
+    qsizetype starP = -1;
+    qsizetype starS = -1;
+    while (si < sn) {
+        if (pi < pn) {
+            const Code pc = p[pi];
+            if (pc == '*') {
+                starP = ++pi;
+                starS = si;
+                continue;
+            }
+            if (pc == '?') {
+                ++pi;
+                ++si;
+                continue;
+            }
+            if (pc == '[') {
+                qsizetype end = pi;
+                switch (matchBracket(p, pi, s[si], &end)) {
+                case Bracket::Match:
+                    pi = end;
+                    ++si;
+                    continue;
+                case Bracket::Invalid:
+                    return false;
+                case Bracket::Literal:
+                    if (s[si] == '[') {
+                        ++pi;
+                        ++si;
+                        continue;
+                    }
+                    break;
+                case Bracket::NoMatch:
+                    break;
+                }
+            } else if (pc == '\\') {
+                if (pi + 1 >= pn)
+                    return false; // a trailing "\" matches nothing
+                if (p[pi + 1] == s[si]) {
+                    pi += 2;
+                    ++si;
+                    continue;
+                }
+            } else if (pc == s[si]) {
+                ++pi;
+                ++si;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < pn && p[pi] == '*')
+        ++pi;
+    return pi == pn;
+}
+
+QStringList listPathEntries(const QString &pathList, const QString &filter)
+{
+    QStringList result;
+    QString rest = pathList;
+    while (!rest.isEmpty()) {
+        const QString entry = nextPathEntry(rest);
+        if (entry.isEmpty() || !QFileInfo(entry).isDir())
+            continue;
+        // Files and folders, no hidden names, no pipes, sockets or devices.
+        QDir dir(entry);
+        QStringList names
+                = dir.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&filter](const QString &name) {
+                                       return name == QLatin1String(".")
+                                               || name == QLatin1String("..")
+                                               || !wildcardMatch(filter, name);
+                                   }),
+                    names.end());
+        // By name ignoring case; names that differ in case only keep a fixed order.
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            const QString la = a.toLower();
+            const QString lb = b.toLower();
+            if (la != lb)
+                return la < lb;
+            return a < b;
+        });
+        for (const QString &name : std::as_const(names)) {
+            if (!result.contains(name))
+                result.append(name);
+        }
+    }
+    return result;
+}
+
+QString findInPath(const QString &pathList, const QString &fileName)
+{
+    QString rest = pathList;
+    while (!rest.isEmpty()) {
+        QString entry = nextPathEntry(rest);
+        if (entry.isEmpty() || !QFileInfo(entry).isDir())
+            continue;
+        if (!entry.endsWith(QLatin1Char('/')))
+            entry.append(QLatin1Char('/'));
+        const QFileInfo candidate(entry + fileName);
+        if (candidate.exists() && !candidate.isDir())
+            return entry;
+    }
+    return QString(QLatin1String(""));
+}
+
+bool readWholeFile(const QString &path, QString &text)
+{
+    text = QString(QLatin1String(""));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size <= 0)
+        return false;
+    // One block of the file's size plus a zero byte, read at once.
+    QByteArray buffer(size + 1, '\0');
+    const qint64 got = file.read(buffer.data(), size);
+    file.close();
+    if (got <= 0)
+        return false;
+    const qsizetype zero = buffer.indexOf('\0');
+    text = QString::fromLatin1(buffer.constData(), zero);
+    return true;
+}
+
+QString newStringFromFile(const QString &path)
+{
+    QString text;
+    if (!readWholeFile(path, text))
+        return QString();
+    return text;
+}
+
+void warnObsolete(const QString &text)
+{
+    std::fprintf(stderr, "Obsolete : %s\n", text.toLatin1().constData());
+}
+
+void expandVariables(QString &path)
+{
+    if (path.isEmpty())
+        return;
+    qsizetype pos = path.indexOf(QLatin1Char('$'));
+    while (pos >= 0) {
+        const QString before = path.left(pos);
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), pos);
+        QString name;
+        QString after;
+        if (slash >= 0) {
+            name = path.mid(pos + 1, slash - pos - 1);
+            after = path.mid(slash);
+        } else {
+            name = path.mid(pos + 1);
+        }
+        const QString value = QFile::decodeName(qgetenv(QFile::encodeName(name).constData()));
+        path = before + value + after;
+        pos = path.indexOf(QLatin1Char('$'), pos + value.size());
+    }
+}

@@ -1,0 +1,39 @@
+// Path and file helpers: searching colon-separated directory lists, reading a
+// whole text file, the obsolete-syntax warning, "$" variables in a root folder,
+// and the one wildcard matcher of the system.
+#ifndef VELMORAND_COMMON_PATHUTIL_H
+#define VELMORAND_COMMON_PATHUTIL_H
+
+#include <QString>
+#include <QStringList>
+
+// The names matching filter in the directories of pathList (entries separated by
+// ":"), without hidden names, each once, in list order and, within a directory,
+// sorted by name ignoring case.
+QStringList listPathEntries(const QString &pathList, const QString &filter);
+
+// The first directory of pathList (with a trailing "/") that holds fileName as a
+// non-directory; empty when none does.
+QString findInPath(const QString &pathList, const QString &fileName);
+
+// Reads the file as Latin-1 up to its first zero byte. False (and text empty)
+// when the file cannot be opened or delivers nothing.
+bool readWholeFile(const QString &path, QString &text);
+
+// The file's text, or a null string when readWholeFile fails.
+QString newStringFromFile(const QString &path);
+
+// Prints "Obsolete : <text>" to standard error.
+void warnObsolete(const QString &text);
+
+// Replaces each "$NAME" (up to the next "/" or the end) by the environment
+// variable's value, nothing when it is unset. Inserted values are not expanded
+// again.
+void expandVariables(QString &path);
+
+// Case-sensitive whole-name wildcard match: "*", "?", "[...]" with ranges, POSIX
+// classes and "!"/"^" negation, "\" escaping the next character; "/" and a
+// leading "." are ordinary characters. Same rules as fnmatch(3) with flags 0.
+bool wildcardMatch(const QString &pattern, const QString &name);
+
+#endif

@@ -1,0 +1,127 @@
+#include "common/windowlist.h"
+
+#include "app/globals.h"
+#include "common/pixmaps.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+// The caption as the window's title bar shows it: each "[*]" placeholder stands
+// for the modified mark (or nothing), a doubled one for a literal "[*]".
+QString shownCaption(const QWidget *window)
+{
+    QString caption = window->windowTitle();
+    const QLatin1String placeholder("[*]");
+    qsizetype index = caption.indexOf(placeholder);
+    while (index != -1) {
+        index += placeholder.size();
+        int count = 1;
+        while (caption.indexOf(placeholder, index) == index) {
+            ++count;
+            index += placeholder.size();
+        }
+        if (count % 2) {
+            const qsizetype last = caption.lastIndexOf(placeholder, index - 1);
+            if (window->isWindowModified())
+                caption.replace(last, placeholder.size(), QStringLiteral("*"));
+            else
+                caption.remove(last, placeholder.size());
+        }
+        index = caption.indexOf(placeholder, index);
+    }
+    caption.replace(QLatin1String("[*][*]"), placeholder);
+    return caption;
+}
+
+} // namespace
+
+WindowList::WindowList()
+    : head(nullptr)
+{ }
+
+WindowList::~WindowList()
+{
+    while (head) {
+        WindowListItem *next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+WindowListItem *WindowList::append(QWidget *window, int kind)
+{
+    auto *item = new WindowListItem{kind, window, nullptr};
+    if (!head) {
+        head = item;
+    } else {
+        WindowListItem *last = head;
+        while (last->next)
+            last = last->next;
+        last->next = item;
+    }
+    return item;
+}
+
+void WindowList::remove(QWidget *window)
+{
+    // The navigator's entry comes first and stays for the whole run.
+    if (!head)
+        return;
+    WindowListItem *previous = head;
+    while (WindowListItem *item = previous->next) {
+        if (item->window == window) {
+            previous->next = item->next;
+            delete item;
+        } else {
+            previous = item;
+        }
+    }
+}
+
+bool WindowList::raiseEditor(const QString &path)
+{
+    if (!head)
+        return false;
+    for (WindowListItem *item = head->next; item; item = item->next) {
+        if (item->kind != EditorWindow || !item->window)
+            continue;
+        // Editor windows publish their absolute file path as a property.
+        if (item->window->property("filePath").toString() != path)
+            continue;
+        item->window->showNormal();
+        item->window->raise();
+        item->window->activateWindow();
+        return true;
+    }
+    return false;
+}
+
+void WindowList::fillWindowMenu(QMenu *menu)
+{
+    menu->clear();
+
+    QPixmap logo;
+    if (pixmaps)
+        pixmaps->get(QStringLiteral("velmorand-picMiniLogo"), &logo);
+    const QIcon icon = logo.isNull() ? QIcon() : QIcon(logo);
+
+    for (WindowListItem *item = head; item; item = item->next) {
+        QWidget *window = item->window;
+        if (!window || !(window->isVisible() || window->isMinimized()))
+            continue;
+        // A caption is a name, not a menu label: keep its "&" visible.
+        QString text = shownCaption(window);
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *action = menu->addAction(icon, text);
+        // The window is the context: the connection goes when the window does.
+        QObject::connect(action, &QAction::triggered, window,
+                         [window] { QMetaObject::invokeMethod(window, "displayWin"); });
+    }
+}

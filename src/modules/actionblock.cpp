@@ -1,0 +1,242 @@
+#include "modules/actionblock.h"
+
+#include "app/globals.h"
+#include "common/pixmaps.h"
+#include "common/textutil.h"
+#include "modules/action.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QStringList>
+
+ItemInfo::~ItemInfo()
+{
+    delete action;
+}
+
+PopupMenu::PopupMenu(const QString &name)
+{
+    setObjectName(name);
+}
+
+void PopupMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (leftCloses && event->key() == Qt::Key_Left) {
+        // Left closes the root popup the way it closes a submenu.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, event->modifiers());
+        QMenu::keyPressEvent(&escape);
+        return;
+    }
+    QMenu::keyPressEvent(event);
+}
+
+ActionBlock::ActionBlock(const QString &name)
+    : blockName(name)
+{
+    auto *root = new ItemInfo;
+    root->id = 0;
+    root->kind = ItemInfo::Submenu;
+    root->parentId = -1;
+    root->text = name;
+    items.append(root);
+}
+
+ActionBlock::~ActionBlock()
+{
+    qDeleteAll(menus);
+    qDeleteAll(items);
+}
+
+int ActionBlock::addCommand(const QString &text, const QString &pictureName, const QString &command,
+                            int accel, int parentId)
+{
+    return addItem(ItemInfo::Command, text, pictureName, command, accel, parentId);
+}
+
+int ActionBlock::addSubmenu(const QString &text, const QString &pictureName, int parentId)
+{
+    return addItem(ItemInfo::Submenu, text, pictureName, QString(), -1, parentId);
+}
+
+int ActionBlock::insertSeparator(int parentId)
+{
+    return addItem(ItemInfo::Separator, QString(), QString(), QString(), -1, parentId);
+}
+
+int ActionBlock::count() const
+{
+    return int(items.size()) - 1;
+}
+
+int ActionBlock::addItem(int kind, const QString &text, const QString &pictureName,
+                         const QString &command, int accel, int parentId)
+{
+    if (!findItem(parentId))
+        return -1;
+
+    int largest = 0;
+    for (const ItemInfo *info : std::as_const(items))
+        largest = qMax(largest, info->id);
+
+    auto *info = new ItemInfo;
+    info->id = largest + 1;
+    info->kind = kind;
+    info->text = text;
+    info->parentId = parentId;
+    items.append(info);
+
+    if (!command.isEmpty())
+        info->command = command;
+    if (accel != -1)
+        info->accel = accel;
+    if (!pictureName.isEmpty() && pixmaps)
+        pixmaps->get(pictureName, &info->picture);
+    if (!command.isEmpty())
+        info->action = new Action(command, itemPath(info->id), pictureName, true);
+
+    for (CascadingMenu *tree : std::as_const(menus))
+        insertIntoMenu(tree, info);
+    return info->id;
+}
+
+int ActionBlock::createMenu()
+{
+    int largest = -1;
+    for (const CascadingMenu *tree : std::as_const(menus))
+        largest = qMax(largest, tree->id);
+    auto *tree = new CascadingMenu(largest + 1);
+    menus.append(tree);
+    for (ItemInfo *info : std::as_const(items))
+        insertIntoMenu(tree, info);
+    return tree->id;
+}
+
+void ActionBlock::insertIntoMenu(CascadingMenu *tree, ItemInfo *info)
+{
+    if (info->id == 0) {
+        auto *root = new PopupMenu(info->text);
+        root->setSeparatorsCollapsible(false);
+        tree->records.append(new CascadingMenuItem(info, root));
+        return;
+    }
+
+    QMenu *parent = nullptr;
+    for (const CascadingMenuItem *record : std::as_const(tree->records)) {
+        if (record->info->id == info->parentId) {
+            parent = record->popup;
+            break;
+        }
+    }
+    if (!parent)
+        return;
+
+    const int id = info->id;
+    switch (info->kind) {
+    case ItemInfo::Command: {
+        QAction *entry = parent->addAction(info->text);
+        entry->setData(id);
+        if (!info->picture.isNull())
+            entry->setIcon(QIcon(info->picture));
+        if (info->accel >= 0)
+            entry->setShortcut(QKeySequence(info->accel));
+        // Each entry reports itself; the popups' own triggered() would also reach
+        // every parent popup and report one choice several times.
+        connect(entry, &QAction::triggered, this, [this, id] { activate(id); });
+        break;
+    }
+    case ItemInfo::Separator:
+        parent->addSeparator()->setData(id);
+        break;
+    case ItemInfo::Submenu: {
+        auto *popup = new QMenu;
+        popup->setObjectName(info->text);
+        popup->setTitle(info->text);
+        popup->setSeparatorsCollapsible(false);
+        tree->records.append(new CascadingMenuItem(info, popup));
+        QAction *entry = parent->addMenu(popup);
+        entry->setData(id);
+        if (!info->picture.isNull())
+            entry->setIcon(QIcon(info->picture));
+        break;
+    }
+    }
+}
+
+QMenu *ActionBlock::menu(int menuId) const
+{
+    for (const CascadingMenu *tree : menus) {
+        if (tree->id == menuId)
+            return tree->records.isEmpty() ? nullptr : tree->records.constFirst()->popup;
+    }
+    return nullptr;
+}
+
+void ActionBlock::setLeftCloses(int menuId)
+{
+    if (auto *root = qobject_cast<PopupMenu *>(menu(menuId)))
+        root->leftCloses = true;
+}
+
+int ActionBlock::menuCount() const
+{
+    return int(menus.size());
+}
+
+QString ActionBlock::itemPath(int id) const
+{
+    const ItemInfo *info = findItem(id);
+    if (!info)
+        return QString();
+    QStringList texts;
+    while (info && info->id != 0) {
+        QString text = info->text;
+        if (text.startsWith(u'&'))
+            text.remove(0, 1);
+        texts.prepend(text);
+        info = findItem(info->parentId);
+    }
+    return simplifyWhiteSpace(texts.join(QStringLiteral("->")));
+}
+
+void ActionBlock::clear()
+{
+    if (items.size() <= 1)
+        return;
+
+    for (CascadingMenu *tree : std::as_const(menus)) {
+        // Submenu popups first: deleting one also takes its entry out of its parent.
+        while (tree->records.size() > 1)
+            delete tree->records.takeLast();
+        if (!tree->records.isEmpty())
+            tree->records.constFirst()->popup->clear();
+    }
+    while (items.size() > 1)
+        delete items.takeLast();
+}
+
+void ActionBlock::connectAction(QObject *receiver, const char *slot)
+{
+    connect(this, SIGNAL(action(Action *)), receiver, slot);
+}
+
+const ItemInfo *ActionBlock::item(int id) const
+{
+    return findItem(id);
+}
+
+ItemInfo *ActionBlock::findItem(int id) const
+{
+    for (ItemInfo *info : items) {
+        if (info->id == id)
+            return info;
+    }
+    return nullptr;
+}
+
+void ActionBlock::activate(int id)
+{
+    if (const ItemInfo *info = findItem(id))
+        Q_EMIT action(info->action);
+}

@@ -1,0 +1,136 @@
+// Action menus: a block holds one menu's entries (commands, separators,
+// submenus) as a tree of definitions, from which any number of independent
+// popup trees are built. Entries added later appear in every built tree; a
+// choice in any tree emits action() once with the entry's command list.
+#ifndef VELMORAND_MODULES_ACTIONBLOCK_H
+#define VELMORAND_MODULES_ACTIONBLOCK_H
+
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+// Complete for the signal's meta type, so that every user sees the same one.
+#include "modules/action.h"
+
+// One entry definition.
+struct ItemInfo
+{
+    enum Kind { Command = 0, Separator = 1, Submenu = 2 };
+
+    ItemInfo() = default;
+    ItemInfo(const ItemInfo &) = delete;
+    ItemInfo &operator=(const ItemInfo &) = delete;
+    ~ItemInfo();
+
+    int id = 0;
+    int kind = Command;
+    int accel = -1; // key code with modifier bits (Qt::CTRL | Qt::Key_N); -1 for none
+    int parentId = -1; // -1 for the root
+    QString text; // the root's text is the block's name
+    QString command; // empty for separators and submenus
+    QPixmap picture; // copy of the registry picture; null for none
+    Action *action = nullptr; // owned; only for command entries with a command
+};
+
+// A root popup that can treat the Left key as Escape (file-type menus).
+class PopupMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit PopupMenu(const QString &name);
+
+    bool leftCloses = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// One popup of a built tree: the root's or a submenu's.
+struct CascadingMenuItem
+{
+    CascadingMenuItem(ItemInfo *info, QMenu *popup)
+        : info(info)
+        , popup(popup)
+    { }
+    CascadingMenuItem(const CascadingMenuItem &) = delete;
+    CascadingMenuItem &operator=(const CascadingMenuItem &) = delete;
+    ~CascadingMenuItem() { delete popup; }
+
+    ItemInfo *info; // not owned
+    QMenu *popup; // owned
+};
+
+// One built popup tree; its first record is the root's.
+struct CascadingMenu
+{
+    explicit CascadingMenu(int id)
+        : id(id)
+    { }
+    CascadingMenu(const CascadingMenu &) = delete;
+    CascadingMenu &operator=(const CascadingMenu &) = delete;
+    ~CascadingMenu() { qDeleteAll(records); }
+
+    int id;
+    QList<CascadingMenuItem *> records; // owned
+};
+
+class ActionBlock : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ActionBlock(const QString &name);
+    ~ActionBlock() override;
+
+    // Each returns the new entry's id, or -1 when no entry has parentId.
+    int addCommand(const QString &text, const QString &pictureName, const QString &command,
+                   int accel, int parentId);
+    int addSubmenu(const QString &text, const QString &pictureName, int parentId);
+    int insertSeparator(int parentId);
+
+    // Number of entries without the root.
+    int count() const;
+    QString name() const { return blockName; }
+
+    // Builds a new popup tree from the current entries; returns its menu id.
+    int createMenu();
+    // The root popup of a built tree; null for an unknown menu id.
+    QMenu *menu(int menuId) const;
+    // The tree's root popup then closes on the Left key.
+    void setLeftCloses(int menuId);
+    int menuCount() const;
+
+    // "Submenu->Entry": the texts from below the root down to the entry, each
+    // without one leading "&", white space simplified. Empty for an unknown id.
+    QString itemPath(int id) const;
+
+    // Removes every entry but the root, from the block and from every built
+    // tree; the root popups stay and take the entries added afterwards.
+    void clear();
+
+    // Connects action(Action*) to the receiver's slot (a SLOT() signature).
+    void connectAction(QObject *receiver, const char *slot);
+
+    // The entry of that id, or null.
+    const ItemInfo *item(int id) const;
+
+public Q_SLOTS:
+    // Emits action() for the entry of that id; nothing for an unknown id.
+    void activate(int id);
+
+Q_SIGNALS:
+    void action(Action *action);
+
+private:
+    int addItem(int kind, const QString &text, const QString &pictureName, const QString &command,
+                int accel, int parentId);
+    void insertIntoMenu(CascadingMenu *tree, ItemInfo *info);
+    ItemInfo *findItem(int id) const;
+
+    QList<ItemInfo *> items; // owned; parents stand before their children
+    QList<CascadingMenu *> menus; // owned
+    QString blockName;
+};
+
+#endif

@@ -1,0 +1,239 @@
+#include "navigator/navpreferences.h"
+
+#include "common/pathutil.h"
+#include "common/textutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString homeDir()
+{
+    return QFile::decodeName(qgetenv("HOME"));
+}
+
+// A decimal value from the file, or -1 when it is not a number.
+int decimal(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : -1;
+}
+
+// Two comma-separated numbers, both -1 when either cannot be read.
+void readPair(const QString &text, const QString &key, int &first, int &second)
+{
+    QString value = sectionText(text, u"", key, u"\n");
+    first = decimal(nextToken(value, u",", u"\n"));
+    second = decimal(nextToken(value, u",", u"\n"));
+    if (first == -1 || second == -1) {
+        first = -1;
+        second = -1;
+    }
+}
+
+// A colour component: 255 when it is missing, not a number or out of range.
+int component(const QString &text, const QString &key)
+{
+    bool ok = false;
+    const int value = sectionText(text, u"", key, u"\n").toInt(&ok, 10);
+    return ok && value >= 0 && value <= 255 ? value : 255;
+}
+
+} // namespace
+
+QString NavPreferences::userDir()
+{
+    QString dir = homeDir();
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir + QStringLiteral(".velmorand");
+}
+
+QString NavPreferences::loadFile()
+{
+    QString dir = userDir();
+    QDir fs;
+    if (!QFileInfo::exists(dir)) {
+        // modules and macros come only with a new per-user directory.
+        fs.mkdir(dir);
+        fs.mkdir(dir + QStringLiteral("/modules"));
+        fs.mkdir(dir + QStringLiteral("/macros"));
+    }
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    fileName = dir + QStringLiteral("Velmorand");
+    if (!QFileInfo::exists(dir + QStringLiteral("projects")))
+        fs.mkdir(dir + QStringLiteral("projects"));
+
+    const QString text = newStringFromFile(fileName);
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+void NavPreferences::readGeometry(const QString &text)
+{
+    readPair(text, QStringLiteral("size:"), width, height);
+    readPair(text, QStringLiteral("position:"), x, y);
+}
+
+QStringList NavPreferences::helpBrowserFolders()
+{
+    return {QStringLiteral("/usr/bin/"),       QStringLiteral("/usr/local/bin/"),
+            QStringLiteral("/bin/"),           QStringLiteral("/usr/X11/bin/"),
+            QStringLiteral("/usr/X11R6/bin/"), QStringLiteral("/home/bin/")};
+}
+
+QString NavPreferences::searchHelpBrowser(const QStringList &folders)
+{
+    for (const QString &program :
+         {QStringLiteral("kdehelp"), QStringLiteral("gnome-help-browser")}) {
+        for (const QString &folder : folders) {
+            const QFileInfo candidate(folder + program);
+            if (candidate.isFile() && candidate.isExecutable())
+                return folder + program;
+        }
+    }
+    return QString();
+}
+
+void NavPreferences::read()
+{
+    const QString text = loadFile();
+    readGeometry(text);
+    columnText = sectionText(text, u"", u"column widths:", u"\n\n");
+
+    helpBrowser = stripWhiteSpace(sectionText(text, u"", u"help browser:", u"\n"));
+    if (helpBrowser.isEmpty())
+        helpBrowser = searchHelpBrowser();
+
+    background = QColor(component(text, QStringLiteral("background red:")),
+                        component(text, QStringLiteral("background green:")),
+                        component(text, QStringLiteral("background blue:")));
+
+    // Old files kept the Open With list here; it moves to its own file once.
+    // An Open With file that exists is never replaced, even when it cannot be
+    // read.
+    const QString userCommands = sectionText(text, u"", u"user commands:", u"\n\n");
+    if (!userCommands.isEmpty()) {
+        QString path = homeDir();
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        QFile openWith(path + QStringLiteral(".velmorand/OpenWith"));
+        if (openWith.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            openWith.write(userCommands.toLatin1());
+            openWith.close();
+        }
+    }
+}
+
+QByteArray NavPreferences::writeGeometry() const
+{
+    return QStringLiteral("SIZE: %1, %2\nPOSITION: %3, %4\n\n")
+            .arg(width)
+            .arg(height)
+            .arg(x)
+            .arg(y)
+            .toLatin1();
+}
+
+QByteArray NavPreferences::fileText() const
+{
+    QByteArray text = writeGeometry();
+    if (!columnText.isEmpty()) {
+        text += "\n#syntax:column=width,visibity(yes/no)\n";
+        text += "column widths:\n";
+        text += columnText.toLatin1();
+        // The block ends with a blank line. The tree's text ends its last line
+        // itself; a text read back from the file (stripped) does not, and its
+        // block would otherwise run on into the next key.
+        if (!columnText.endsWith(u'\n'))
+            text += "\n";
+        text += "\n";
+    }
+    text += "help browser: " + helpBrowser.toLatin1() + "\n\n";
+    text += "background red: " + QByteArray::number(background.red()) + "\n";
+    text += "background green: " + QByteArray::number(background.green()) + "\n";
+    text += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
+    return text;
+}
+
+bool NavPreferences::write() const
+{
+    if (fileName.isEmpty())
+        return false;
+    // The new text goes to a temporary file beside the old one, which is
+    // replaced (rename(2)) only once everything has been written: a full disk
+    // or any other failure leaves the old file whole. A link is followed so
+    // that the file it points to is replaced, not the link.
+    const QFileInfo info(fileName);
+    const QString path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    // mkostemp makes the file private; give it the old file's mode, or the
+    // mode a new file would get.
+    struct stat old;
+    mode_t mode;
+    if (::stat(target.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+
+    const QByteArray text = fileText();
+    const char *data = text.constData();
+    qsizetype left = text.size();
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            ok = false;
+            break;
+        }
+        data += written;
+        left -= written;
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temporary.constData(), target.constData()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
+void NavPreferences::applyGeometry(QWidget *widget) const
+{
+    if (x < 0 || y < 0 || width < 0 || height < 0) {
+        widget->setGeometry(0, 0, 742, 480);
+        return;
+    }
+    // The stored position is the frame's: move() places the frame there, so
+    // the window does not drift by its frame on every start.
+    widget->move(x, y);
+    widget->resize(width, height);
+}
+
+void NavPreferences::storeGeometry(const QWidget *widget)
+{
+    x = widget->x();
+    y = widget->y();
+    width = widget->width();
+    height = widget->height();
+}

@@ -1,0 +1,446 @@
+#include "navigator/navshell.h"
+
+#include "app/globals.h"
+#include "capture/capturedialog.h"
+#include "common/dialogs.h"
+#include "common/pixmaps.h"
+#include "common/prompter.h"
+#include "common/windowlist.h"
+#include "modules/action.h"
+#include "modules/actionblock.h"
+#include "navigator/colordialog.h"
+#include "navigator/navpreferences.h"
+#include "navigator/project.h"
+#include "tree/listview.h"
+
+#if __has_include("editor/quorshell.h")
+#include "editor/quorshell.h"
+#define VELMORAND_HAVE_QUORSHELL 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+NavShell *instance = nullptr;
+CaptureDialog *captureWindow = nullptr;
+
+int ctrl(Qt::Key key)
+{
+    return (Qt::CTRL | key).toCombined();
+}
+
+QString commandOf(const Action *action)
+{
+    return action ? action->command() : QString();
+}
+
+// The wait cursor replaces whatever override cursor is set.
+void setWaitCursor()
+{
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+} // namespace
+
+QAction *insertMenuBarItem(QMenuBar *bar, const QString &text, QMenu *popup, int id, int index)
+{
+    const QList<QAction *> entries = bar->actions();
+    QAction *before = index >= 0 && index < entries.size() ? entries.at(index) : nullptr;
+    popup->setTitle(text);
+    QAction *entry = bar->insertMenu(before, popup);
+    entry->setData(id);
+    return entry;
+}
+
+QAction *findMenuBarItem(const QMenuBar *bar, int id)
+{
+    const QList<QAction *> entries = bar->actions();
+    for (QAction *entry : entries) {
+        if (menuBarItemId(entry) == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+void removeMenuBarItem(QMenuBar *bar, int id)
+{
+    if (QAction *entry = findMenuBarItem(bar, id))
+        bar->removeAction(entry);
+}
+
+int menuBarItemId(const QAction *entry)
+{
+    if (!entry || entry->isSeparator() || !entry->data().isValid())
+        return -1;
+    bool ok = false;
+    const int id = entry->data().toInt(&ok);
+    return ok ? id : -1;
+}
+
+QPalette treePalette(const QPalette &current, const QColor &base)
+{
+    QPalette palette;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colorRole = QPalette::ColorRole(role);
+        palette.setBrush(colorRole, current.brush(QPalette::Active, colorRole));
+    }
+    palette.setColor(QPalette::Base, base);
+    return palette;
+}
+
+QString captionText(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectName)
+    : QMainWindow(nullptr)
+    , app(app)
+{
+    instance = this;
+    setMinimumSize(250, 125);
+    setWindowTitle(QStringLiteral("Velmorand"));
+
+    navPreferences = new NavPreferences;
+    navPreferences->read();
+    if (!navPreferences->helpBrowser.isEmpty())
+        browserCommand = navPreferences->helpBrowser;
+    navPreferences->helpBrowser = browserCommand;
+
+    projectRecord = new Project;
+
+    // The captured-command window does not exist yet: the tree is handed null.
+    listView = new ListView(this, projectRecord, captureDialog(), navPreferences);
+    setCentralWidget(listView);
+    listView->setPalette(treePalette(listView->palette(), navPreferences->background));
+
+    if (windowList)
+        windowList->append(this, NavigatorWindow);
+
+    projectActions = new ActionBlock(QStringLiteral("Project"));
+    preferencesActions = new ActionBlock(QStringLiteral("Preferences"));
+    windowMenu = new QMenu(this);
+    helpActions = new ActionBlock(QStringLiteral("Help"));
+
+    QMenuBar *bar = menuBar();
+    insertMenuBarItem(bar, QStringLiteral("&Project"),
+                      projectActions->menu(projectActions->createMenu()), 0);
+    insertMenuBarItem(bar, QStringLiteral("P&references"),
+                      preferencesActions->menu(preferencesActions->createMenu()), 1);
+    insertMenuBarItem(bar, QStringLiteral("&Window"), windowMenu, 2, 2);
+    bar->addSeparator();
+    insertMenuBarItem(bar, QStringLiteral("&Help"), helpActions->menu(helpActions->createMenu()),
+                      helpMenuId);
+
+    connect(windowMenu, &QMenu::aboutToShow, this, &NavShell::updateWinlist);
+    projectActions->connectAction(this, SLOT(projectMenuAction(Action *)));
+    preferencesActions->connectAction(this, SLOT(preferencesMenuAction(Action *)));
+    helpActions->connectAction(this, SLOT(helpMenuAction(Action *)));
+
+    addProjectItems();
+    addHelpItems();
+    addPreferencesItems();
+    addExitItem();
+
+    captureWindow = new CaptureDialog;
+
+    navPreferences->applyGeometry(this);
+
+    bool opened = false;
+    if (!projectName.isNull())
+        opened = openProject(QFile::decodeName(projectName));
+    if (!opened)
+        QTimer::singleShot(0, this, &NavShell::projectManager);
+
+    colorDialog = new ColorDialog(this, QStringLiteral("Background Color"));
+}
+
+NavShell::~NavShell()
+{
+    // Normally the exit sequence has freed all of this already.
+    delete captureWindow;
+    captureWindow = nullptr;
+    if (projectActions) {
+        delete projectActions;
+        delete preferencesActions;
+        delete helpActions;
+        projectActions = preferencesActions = helpActions = nullptr;
+    }
+    delete navPreferences;
+    delete projectRecord;
+    if (instance == this)
+        instance = nullptr;
+}
+
+NavShell *NavShell::shell()
+{
+    return instance;
+}
+
+CaptureDialog *NavShell::captureDialog()
+{
+    return captureWindow;
+}
+
+void NavShell::connectExiting(QObject *receiver, const char *slot)
+{
+    connect(this, SIGNAL(exiting()), receiver, slot);
+}
+
+QAction *NavShell::insertMenu(const QString &text, QMenu *popup, int id, int index)
+{
+    return insertMenuBarItem(menuBar(), text, popup, id, index);
+}
+
+void NavShell::removeMenu(int id)
+{
+    removeMenuBarItem(menuBar(), id);
+}
+
+void NavShell::addProjectItems()
+{
+    projectActions->addCommand(QStringLiteral("New"), QStringLiteral("velmorand-picNew"),
+                               QStringLiteral("$new"), ctrl(Qt::Key_N), 0);
+    projectActions->addCommand(QStringLiteral("Open"), QStringLiteral("velmorand-picOpen"),
+                               QStringLiteral("$open"), ctrl(Qt::Key_O), 0);
+    projectActions->addCommand(QStringLiteral("Save"), QStringLiteral("velmorand-picSave"),
+                               QStringLiteral("$save"), ctrl(Qt::Key_S), 0);
+    projectActions->addCommand(QStringLiteral("Close"), QStringLiteral("velmorand-picpClose"),
+                               QStringLiteral("$close"), ctrl(Qt::Key_C), 0);
+}
+
+void NavShell::addPreferencesItems()
+{
+    preferencesActions->addCommand(QStringLiteral("Visible File Attributes"),
+                                   QStringLiteral("velmorand-picEye"), QStringLiteral("$columns"),
+                                   ctrl(Qt::Key_V), 0);
+    preferencesActions->addCommand(QStringLiteral("Help Browser"),
+                                   QStringLiteral("velmorand-picAbout"), QStringLiteral("$browser"),
+                                   ctrl(Qt::Key_H), 0);
+    preferencesActions->addCommand(QStringLiteral("Background Color"),
+                                   QStringLiteral("velmorand-picBgColor"),
+                                   QStringLiteral("$background"), ctrl(Qt::Key_A), 0);
+}
+
+void NavShell::addHelpItems()
+{
+    helpActions->addCommand(QStringLiteral("About"), QStringLiteral("velmorand-picAbout"),
+                            QStringLiteral("$about"), ctrl(Qt::Key_B), 0);
+}
+
+void NavShell::addExitItem()
+{
+    projectActions->insertSeparator(0);
+    projectActions->addCommand(QStringLiteral("Exit"), QStringLiteral("velmorand-picExit"),
+                               QStringLiteral("$exit"), ctrl(Qt::Key_Q), 0);
+}
+
+bool NavShell::openProject(QString name)
+{
+    setWaitCursor();
+    projectActions->clear();
+    addProjectItems();
+
+    // Project files are read by the project record once the project roads are
+    // in place; until then no project file is found. The roads add here: the
+    // root check, the caption, the module load, the tree's root and open
+    // folders, and the "open project:" event.
+    criticalBox(nullptr, QStringLiteral("Project Open"),
+                QStringLiteral("The project ") + name + QStringLiteral(" does not exist."));
+    const bool result = false;
+
+    addExitItem();
+    QGuiApplication::restoreOverrideCursor();
+    return result;
+}
+
+void NavShell::newProject()
+{
+    runProjectManager(true);
+}
+
+void NavShell::projectManager()
+{
+    runProjectManager(false);
+}
+
+void NavShell::runProjectManager(bool createMode)
+{
+    const QString remembered = projectRecord ? projectRecord->name() : QString();
+    closeProject();
+    QString selected;
+    if (chooseProject(createMode, selected))
+        openProject(selected);
+    else if (!remembered.isEmpty())
+        openProject(remembered);
+}
+
+bool NavShell::chooseProject(bool, QString &)
+{
+    // The project manager dialog comes with the project roads. Until then
+    // nothing is chosen and a start without a project leaves the window empty.
+    return false;
+}
+
+void NavShell::saveProject()
+{
+    // No project can be open before project files are read, and saving with
+    // no project open fails.
+    criticalBox(nullptr, QStringLiteral("Save Project"), QStringLiteral("Save Failed."));
+}
+
+void NavShell::closeProject()
+{
+    if (!projectRecord || !projectRecord->isOpen())
+        return;
+
+    // The project roads add here: the "close project:" event, the open-folder
+    // list and root from the tree, saving the project file, closing the tree's
+    // root and deleting the module.
+    setWindowTitle(QStringLiteral("Velmorand"));
+    projectRecord->clear();
+
+    // Pictures that the module registered go with it.
+    delete pixmaps;
+    pixmaps = new Pixmaps(9973);
+
+    projectActions->clear();
+    preferencesActions->clear();
+    helpActions->clear();
+    addProjectItems();
+    addPreferencesItems();
+    addHelpItems();
+    addExitItem();
+}
+
+void NavShell::projectMenuAction(Action *action)
+{
+    const QString command = commandOf(action);
+    // The roads start once the menu has closed.
+    if (command == QLatin1String("$new"))
+        QTimer::singleShot(0, this, &NavShell::newProject);
+    else if (command == QLatin1String("$open"))
+        QTimer::singleShot(0, this, &NavShell::projectManager);
+    else if (command == QLatin1String("$save"))
+        QTimer::singleShot(0, this, &NavShell::saveProject);
+    else if (command == QLatin1String("$close"))
+        QTimer::singleShot(0, this, &NavShell::closeProject);
+    else if (command == QLatin1String("$exit"))
+        QTimer::singleShot(0, this, &NavShell::exitShell);
+    else if (listView)
+        listView->dropDownActions(action);
+}
+
+void NavShell::preferencesMenuAction(Action *action)
+{
+    const QString command = commandOf(action);
+    if (command == QLatin1String("$browser")) {
+        const QString answer
+                = getText(nullptr, QStringLiteral("Browser"), QStringLiteral("Browser Command:"),
+                          QStringLiteral("Ok"), browserCommand);
+        if (!answer.isEmpty()) {
+            browserCommand = answer;
+            navPreferences->helpBrowser = answer;
+        }
+    } else if (command == QLatin1String("$columns")) {
+        listView->columnDialog();
+    } else if (command == QLatin1String("$background")) {
+        colorDialog->setColor(listView->palette().color(QPalette::Base));
+        if (colorDialog->result() == QDialog::Accepted) {
+            listView->setPalette(treePalette(listView->palette(), colorDialog->color()));
+            navPreferences->background = colorDialog->color();
+        }
+    } else if (listView) {
+        listView->dropDownActions(action);
+    }
+}
+
+void NavShell::helpMenuAction(Action *action)
+{
+    if (commandOf(action) == QLatin1String("$about"))
+        showAboutBox();
+    else if (listView)
+        listView->dropDownActions(action);
+}
+
+void NavShell::quorLaunched(QuorShell *quor)
+{
+#ifdef VELMORAND_HAVE_QUORSHELL
+    if (quor)
+        connectExiting(quor, SLOT(closeQuor()));
+#else
+    // No editor window can exist before the editor is built.
+    Q_UNUSED(quor);
+#endif
+}
+
+void NavShell::refresh()
+{
+    if (listView)
+        listView->refreshView();
+}
+
+void NavShell::updateWinlist()
+{
+    if (windowList)
+        windowList->fillWindowMenu(windowMenu);
+}
+
+void NavShell::displayWin()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void NavShell::closeEvent(QCloseEvent *)
+{
+    exitShell();
+}
+
+void NavShell::exitShell()
+{
+    if (exitStarted)
+        return;
+    exitStarted = true;
+
+    // Editor windows close now, each asking about unsaved changes.
+    Q_EMIT exiting();
+    closeProject();
+
+    navPreferences->storeGeometry(this);
+    navPreferences->columnText = listView->columnSettings();
+    navPreferences->write();
+
+    // A command still running there is left alone.
+    delete captureWindow;
+    captureWindow = nullptr;
+
+    delete projectActions;
+    delete preferencesActions;
+    delete helpActions;
+    projectActions = preferencesActions = helpActions = nullptr;
+
+    delete navPreferences;
+    navPreferences = nullptr;
+    delete projectRecord;
+    projectRecord = nullptr;
+    delete listView;
+    listView = nullptr;
+    delete colorDialog;
+    colorDialog = nullptr;
+
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,10 @@
+#include "navigator/project.h"
+
+bool Project::clear()
+{
+    projectName.clear();
+    rootFolder.clear();
+    moduleName.clear();
+    folders.clear();
+    return true;
+}

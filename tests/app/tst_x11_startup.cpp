@@ -1,0 +1,381 @@
+// Starts the real program on the X server and reads what it shows through Xlib:
+// the window-manager properties of the main window, the splash, the exit
+// through the window manager's close request and the preferences it keeps.
+#include "common/pixmaps.h"
+#include "navigator/navpreferences.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The value bits of a TrueColor pixel's channel, scaled to 0..255.
+int channel(unsigned long pixel, unsigned long mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1UL))
+        ++shift;
+    const unsigned long bits = mask >> shift;
+    return int(((pixel & mask) >> shift) * 255UL / bits);
+}
+
+class Program
+{
+public:
+    Program(Display *display, const QString &home)
+        : display(display)
+        , home(home)
+    { }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    void start(const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VELMORAND_BINARY), arguments);
+        process.waitForStarted();
+    }
+
+    // The program's mapped top-level window whose name is title, or 0.
+    Window findWindow(const QByteArray &title) const
+    {
+        const Window root = DefaultRootWindow(display);
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, children[i], &attributes)
+                || attributes.map_state != IsViewable)
+                continue;
+            if (cardinal(children[i], "_NET_WM_PID") != long(process.processId()))
+                continue;
+            if (text(children[i], "_NET_WM_NAME") == title)
+                found = children[i];
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    long cardinal(Window window, const char *name) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        long value = -1;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &items, &after, &data)
+                    == Success
+            && data && items == 1 && format == 32)
+            value = long(*reinterpret_cast<unsigned long *>(data));
+        if (data)
+            XFree(data);
+        return value;
+    }
+
+    QByteArray text(Window window, const char *name) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char *data = nullptr;
+        QByteArray value;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
+                               AnyPropertyType, &type, &format, &items, &after, &data)
+                    == Success
+            && data && format == 8)
+            value = QByteArray(reinterpret_cast<const char *>(data), int(items));
+        if (data)
+            XFree(data);
+        return value;
+    }
+
+    // Asks the window to close as a window manager does.
+    void sendDeleteWindow(Window window) const
+    {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+
+    bool finished()
+    {
+        return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit;
+    }
+
+    Display *display;
+    QString home;
+    QProcess process;
+};
+
+} // namespace
+
+class TestX11Startup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void firstStartAndExit();
+    void nextStartRestoresState();
+    void splashComesFirst();
+
+private:
+    QString dir() const { return home->path() + QStringLiteral("/.velmorand"); }
+    static QByteArray prefsText(int width, int height, int x, int y, const QByteArray &browser,
+                                const QColor &color);
+
+    Display *display = nullptr;
+    std::unique_ptr<QTemporaryDir> home;
+};
+
+void TestX11Startup::initTestCase()
+{
+    display = XOpenDisplay(nullptr);
+    QVERIFY2(display, "no X server");
+}
+
+void TestX11Startup::cleanupTestCase()
+{
+    if (display)
+        XCloseDisplay(display);
+}
+
+void TestX11Startup::init()
+{
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+}
+
+void TestX11Startup::cleanup()
+{
+    home.reset();
+}
+
+QByteArray TestX11Startup::prefsText(int width, int height, int x, int y, const QByteArray &browser,
+                                     const QColor &color)
+{
+    return QStringLiteral("SIZE: %1, %2\nPOSITION: %3, %4\n\n")
+                   .arg(width)
+                   .arg(height)
+                   .arg(x)
+                   .arg(y)
+                   .toLatin1()
+            + "help browser: " + browser + "\n\nbackground red: " + QByteArray::number(color.red())
+            + "\nbackground green: " + QByteArray::number(color.green())
+            + "\nbackground blue: " + QByteArray::number(color.blue()) + "\n\n";
+}
+
+void TestX11Startup::firstStartAndExit()
+{
+    Program program(display, home->path());
+    program.start({QStringLiteral("--no-splash")});
+    Window window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
+
+    XClassHint classHint;
+    QVERIFY(XGetClassHint(display, window, &classHint));
+    const QByteArray name = classHint.res_name;
+    const QByteArray className = classHint.res_class;
+    XFree(classHint.res_name);
+    XFree(classHint.res_class);
+    QCOMPARE(name, QByteArray("velmorand"));
+    QCOMPARE(className, QByteArray("Velmorand"));
+
+    char *iconName = nullptr;
+    QVERIFY(XGetIconName(display, window, &iconName));
+    QCOMPARE(QByteArray(iconName), QByteArray("Velmorand"));
+    XFree(iconName);
+
+    char **command = nullptr;
+    int count = 0;
+    QVERIFY(XGetCommand(display, window, &command, &count));
+    QStringList commandLine;
+    for (int i = 0; i < count; ++i)
+        commandLine.append(QString::fromLocal8Bit(command[i]));
+    XFreeStringList(command);
+    QCOMPARE(commandLine,
+             (QStringList{QStringLiteral(VELMORAND_BINARY), QStringLiteral("--no-splash")}));
+
+    // Our hints join Qt's, which keep the input hint.
+    XWMHints *hints = XGetWMHints(display, window);
+    QVERIFY(hints);
+    const long flags = hints->flags;
+    const Window group = hints->window_group;
+    const Pixmap iconPixmap = hints->icon_pixmap;
+    const bool input = (flags & InputHint) && hints->input;
+    XFree(hints);
+    QVERIFY(flags & WindowGroupHint);
+    QCOMPARE(group, window);
+    QVERIFY(input);
+    QVERIFY(flags & IconPixmapHint);
+
+    // The icon pixmap holds the logo.
+    const QImage logo = Pixmaps(9973)
+                                .lookup(QStringLiteral("velmorand-picLogo"))
+                                ->toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    QVERIFY(XGetGeometry(display, iconPixmap, &root, &x, &y, &width, &height, &border, &depth));
+    QCOMPARE(QSize(int(width), int(height)), logo.size());
+    QCOMPARE(int(depth), DefaultDepth(display, DefaultScreen(display)));
+    XImage *image = XGetImage(display, iconPixmap, 0, 0, width, height, AllPlanes, ZPixmap);
+    QVERIFY(image);
+    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
+    int differing = 0;
+    for (int py = 0; py < int(height); ++py) {
+        for (int px = 0; px < int(width); ++px) {
+            const unsigned long pixel = XGetPixel(image, px, py);
+            const QRgb expected = logo.pixel(px, py);
+            if (channel(pixel, visual->red_mask) != qRed(expected)
+                || channel(pixel, visual->green_mask) != qGreen(expected)
+                || channel(pixel, visual->blue_mask) != qBlue(expected))
+                ++differing;
+        }
+    }
+    XDestroyImage(image);
+    QCOMPARE(differing, 0);
+
+    for (const char *sub : {"/projects", "/modules", "/macros"})
+        QVERIFY2(QFileInfo(dir() + QLatin1String(sub)).isDir(), sub);
+
+    program.sendDeleteWindow(window);
+    QVERIFY(program.finished());
+    QCOMPARE(program.process.exitCode(), 0);
+
+    const QString found = NavPreferences::searchHelpBrowser();
+    const QByteArray browser = found.isEmpty() ? QByteArray("netscape") : found.toLatin1();
+    QCOMPARE(readFile(dir() + QStringLiteral("/Velmorand")),
+             prefsText(742, 480, 0, 0, browser, QColor(255, 255, 255)));
+}
+
+void TestX11Startup::nextStartRestoresState()
+{
+    QVERIFY(QDir().mkpath(dir()));
+    const QByteArray stored = prefsText(600, 400, 37, 41, "lynx -force_html", QColor(10, 20, 30));
+    {
+        QFile file(dir() + QStringLiteral("/Velmorand"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(stored), stored.size());
+    }
+
+    Program program(display, home->path());
+    program.start({QStringLiteral("--no-splash")});
+    Window window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
+    XWindowAttributes attributes;
+    QVERIFY(XGetWindowAttributes(display, window, &attributes));
+    QCOMPARE(QRect(attributes.x, attributes.y, attributes.width, attributes.height),
+             QRect(37, 41, 600, 400));
+
+    // The empty tree fills the lower part of the window in the stored colour.
+    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
+    auto treeColour = [&] {
+        XImage *image = XGetImage(display, window, 300, 380, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return QColor();
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return QColor(channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
+                      channel(pixel, visual->blue_mask));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(treeColour(), QColor(10, 20, 30), 10000);
+
+    program.sendDeleteWindow(window);
+    QVERIFY(program.finished());
+    QCOMPARE(program.process.exitCode(), 0);
+    QCOMPARE(readFile(dir() + QStringLiteral("/Velmorand")), stored);
+}
+
+void TestX11Startup::splashComesFirst()
+{
+    Program program(display, home->path());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    program.start({});
+
+    Window splash = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((splash = program.findWindow("Loading Velmorand....")) != 0, 20000);
+    XWindowAttributes attributes;
+    QVERIFY(XGetWindowAttributes(display, splash, &attributes));
+    QCOMPARE(QSize(attributes.width, attributes.height), QSize(360, 240));
+    QVERIFY(!program.findWindow("Velmorand"));
+    // It was painted before the program stopped processing events for its wait.
+    const QImage picture = Pixmaps(9973).lookup(QStringLiteral("velmorand-picSplash"))->toImage();
+    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
+    auto shows = [&](int x, int y) {
+        XImage *image = XGetImage(display, splash, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        const QRgb expected = picture.pixel(x, y);
+        return channel(pixel, visual->red_mask) == qRed(expected)
+                && channel(pixel, visual->green_mask) == qGreen(expected)
+                && channel(pixel, visual->blue_mask) == qBlue(expected);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shows(180, 120) && shows(10, 10) && shows(350, 230), 2000);
+
+    Window window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
+    QVERIFY2(sinceStart.elapsed() >= 3000, qPrintable(QString::number(sinceStart.elapsed())));
+    QVERIFY(!program.findWindow("Loading Velmorand...."));
+
+    program.sendDeleteWindow(window);
+    QVERIFY(program.finished());
+    QCOMPARE(program.process.exitCode(), 0);
+}
+
+QTEST_MAIN(TestX11Startup)
+#include "tst_x11_startup.moc"

@@ -1,0 +1,413 @@
+#include "navigator/navpreferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool isDir(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+} // namespace
+
+class TestNavPreferences : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void writtenFormat_data();
+    void writtenFormat();
+    void roundTrip();
+    void geometryKeys_data();
+    void geometryKeys();
+    void backgroundComponents_data();
+    void backgroundComponents();
+    void firstStart();
+    void existingDirectoryWithoutSubfolders();
+    void homeWithTrailingSlash();
+    void helpBrowserSearch_data();
+    void helpBrowserSearch();
+    void helpBrowserFromFile();
+    void userCommandsMigration();
+    void migrationKeepsExistingOpenWith_data();
+    void migrationKeepsExistingOpenWith();
+    void failedWriteKeepsOldFile();
+    void applyAndStoreGeometry();
+
+private:
+    QString dir() const { return home->path() + QStringLiteral("/.velmorand"); }
+    QString prefsFile() const { return dir() + QStringLiteral("/Velmorand"); }
+    // Writes a preferences file and reads it into a fresh record.
+    NavPreferences readText(const QByteArray &text);
+
+    QTemporaryDir *home = nullptr;
+    QByteArray oldHome;
+};
+
+void TestNavPreferences::init()
+{
+    home = new QTemporaryDir;
+    QVERIFY(home->isValid());
+    oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home->path()));
+}
+
+void TestNavPreferences::cleanup()
+{
+    qputenv("HOME", oldHome);
+    delete home;
+    home = nullptr;
+}
+
+NavPreferences TestNavPreferences::readText(const QByteArray &text)
+{
+    QDir().mkpath(dir());
+    writeFile(prefsFile(), text);
+    NavPreferences preferences;
+    preferences.read();
+    return preferences;
+}
+
+void TestNavPreferences::writtenFormat_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("without columns")
+            << QString()
+            << QByteArray("SIZE: 800, 600\nPOSITION: 10, 20\n\n"
+                          "help browser: kdehelp -x\n\n"
+                          "background red: 1\nbackground green: 22\nbackground blue: 255\n\n");
+    QTest::newRow("tree's column text")
+            << QStringLiteral("Name=250,yes\nSize=80,no\n")
+            << QByteArray("SIZE: 800, 600\nPOSITION: 10, 20\n\n"
+                          "\n#syntax:column=width,visibity(yes/no)\ncolumn widths:\n"
+                          "Name=250,yes\nSize=80,no\n\n"
+                          "help browser: kdehelp -x\n\n"
+                          "background red: 1\nbackground green: 22\nbackground blue: 255\n\n");
+    // A column text as read back from the file has lost its final line end.
+    QTest::newRow("column text read back")
+            << QStringLiteral("Name=250,yes\nSize=80,no")
+            << QByteArray("SIZE: 800, 600\nPOSITION: 10, 20\n\n"
+                          "\n#syntax:column=width,visibity(yes/no)\ncolumn widths:\n"
+                          "Name=250,yes\nSize=80,no\n\n"
+                          "help browser: kdehelp -x\n\n"
+                          "background red: 1\nbackground green: 22\nbackground blue: 255\n\n");
+}
+
+void TestNavPreferences::writtenFormat()
+{
+    QFETCH(QString, columns);
+    QFETCH(QByteArray, expected);
+    NavPreferences preferences;
+    preferences.read();
+    preferences.width = 800;
+    preferences.height = 600;
+    preferences.x = 10;
+    preferences.y = 20;
+    preferences.columnText = columns;
+    preferences.helpBrowser = QStringLiteral("kdehelp -x");
+    preferences.background = QColor(1, 22, 255);
+    QVERIFY(preferences.write());
+    QCOMPARE(readFile(prefsFile()), expected);
+}
+
+void TestNavPreferences::roundTrip()
+{
+    NavPreferences first;
+    first.read();
+    first.width = 1024;
+    first.height = 700;
+    first.x = 0;
+    first.y = 35;
+    first.columnText = QStringLiteral("Name=250,yes\nSize=80,no\nType=60,yes\n");
+    first.helpBrowser = QStringLiteral("firefox --new-window");
+    first.background = QColor(0, 0, 0);
+    QVERIFY(first.write());
+
+    // Twice: what was read back is written and read again unchanged.
+    for (int round = 0; round < 2; ++round) {
+        NavPreferences second;
+        second.read();
+        QCOMPARE(second.width, 1024);
+        QCOMPARE(second.height, 700);
+        QCOMPARE(second.x, 0);
+        QCOMPARE(second.y, 35);
+        QCOMPARE(second.columnText, QStringLiteral("Name=250,yes\nSize=80,no\nType=60,yes"));
+        QCOMPARE(second.helpBrowser, QStringLiteral("firefox --new-window"));
+        QCOMPARE(second.background, QColor(0, 0, 0));
+        QVERIFY(second.write());
+    }
+}
+
+void TestNavPreferences::geometryKeys_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<int>>("geometry"); // width, height, x, y
+
+    QTest::newRow("as written") << QByteArray("SIZE: 800, 600\nPOSITION: 10, 20\n\n")
+                                << QList<int>{800, 600, 10, 20};
+    QTest::newRow("lower case") << QByteArray("size: 800, 600\nposition: 10, 20\n")
+                                << QList<int>{800, 600, 10, 20};
+    QTest::newRow("no blanks, doubled comma")
+            << QByteArray("Size:640,,480\nPosition:1,2") << QList<int>{640, 480, 1, 2};
+    QTest::newRow("one number") << QByteArray("SIZE: 800\nPOSITION: 10, 20\n")
+                                << QList<int>{-1, -1, 10, 20};
+    QTest::newRow("not a number") << QByteArray("SIZE: wide, 600\nPOSITION: 10, x\n")
+                                  << QList<int>{-1, -1, -1, -1};
+    QTest::newRow("missing") << QByteArray("help browser: x\n") << QList<int>{-1, -1, -1, -1};
+}
+
+void TestNavPreferences::geometryKeys()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, geometry);
+    const NavPreferences preferences = readText(text);
+    QCOMPARE((QList<int>{preferences.width, preferences.height, preferences.x, preferences.y}),
+             geometry);
+}
+
+void TestNavPreferences::backgroundComponents_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QColor>("color");
+
+    QTest::newRow("numbers") << QByteArray("background red: 0\nbackground green: 128\n"
+                                           "background blue: 255\n")
+                             << QColor(0, 128, 255);
+    QTest::newRow("any case, blanks") << QByteArray("BACKGROUND RED:   17  \nBackground Green: 3\n"
+                                                    "background blue:4")
+                                      << QColor(17, 3, 4);
+    QTest::newRow("not a number") << QByteArray("background red: abc\nbackground green: 1\n"
+                                                "background blue: 2\n")
+                                  << QColor(255, 1, 2);
+    QTest::newRow("out of range") << QByteArray("background red: 300\nbackground green: -1\n"
+                                                "background blue: 256\n")
+                                  << QColor(255, 255, 255);
+    QTest::newRow("missing") << QByteArray("background green: 0\n") << QColor(255, 0, 255);
+}
+
+void TestNavPreferences::backgroundComponents()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QColor, color);
+    QCOMPARE(readText(text).background, color);
+}
+
+void TestNavPreferences::firstStart()
+{
+    QVERIFY(!QFileInfo::exists(dir()));
+    NavPreferences preferences;
+    preferences.read();
+    for (const char *sub : {"", "/modules", "/macros", "/projects"})
+        QVERIFY2(isDir(dir() + QLatin1String(sub)), sub);
+    QCOMPARE(preferences.fileName, prefsFile());
+    QCOMPARE(NavPreferences::userDir(), dir());
+    QVERIFY(!QFileInfo::exists(prefsFile())); // reading writes nothing
+    QCOMPARE(preferences.width, -1);
+    QCOMPARE(preferences.x, -1);
+    QVERIFY(preferences.columnText.isEmpty());
+    QCOMPARE(preferences.background, QColor(255, 255, 255));
+    QCOMPARE(preferences.helpBrowser, NavPreferences::searchHelpBrowser());
+}
+
+void TestNavPreferences::existingDirectoryWithoutSubfolders()
+{
+    QVERIFY(QDir().mkdir(dir()));
+    NavPreferences preferences;
+    preferences.read();
+    QVERIFY(isDir(dir() + QStringLiteral("/projects")));
+    QVERIFY(!QFileInfo::exists(dir() + QStringLiteral("/modules")));
+    QVERIFY(!QFileInfo::exists(dir() + QStringLiteral("/macros")));
+}
+
+void TestNavPreferences::homeWithTrailingSlash()
+{
+    qputenv("HOME", QFile::encodeName(home->path() + QStringLiteral("/")));
+    QCOMPARE(NavPreferences::userDir(), dir());
+    NavPreferences preferences;
+    preferences.read();
+    QCOMPARE(preferences.fileName, prefsFile());
+}
+
+void TestNavPreferences::helpBrowserSearch_data()
+{
+    QTest::addColumn<QStringList>("entries"); // "folder/name:kind", kind x (executable), r, d
+    QTest::addColumn<QString>("found");
+
+    QTest::newRow("nothing") << QStringList() << QString();
+    QTest::newRow("gnome only") << QStringList{QStringLiteral("b/gnome-help-browser:x")}
+                                << QStringLiteral("b/gnome-help-browser");
+    QTest::newRow("kdehelp wins over an earlier folder")
+            << QStringList{QStringLiteral("a/gnome-help-browser:x"), QStringLiteral("b/kdehelp:x")}
+            << QStringLiteral("b/kdehelp");
+    QTest::newRow("first folder wins")
+            << QStringList{QStringLiteral("a/kdehelp:x"), QStringLiteral("b/kdehelp:x")}
+            << QStringLiteral("a/kdehelp");
+    QTest::newRow("not executable, folder")
+            << QStringList{QStringLiteral("a/kdehelp:r"), QStringLiteral("b/kdehelp:d"),
+                           QStringLiteral("b/gnome-help-browser:x")}
+            << QStringLiteral("b/gnome-help-browser");
+}
+
+void TestNavPreferences::helpBrowserSearch()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, found);
+    const QString base = home->path() + QStringLiteral("/bins/");
+    QDir().mkpath(base + QStringLiteral("a"));
+    QDir().mkpath(base + QStringLiteral("b"));
+    for (const QString &entry : entries) {
+        const QString path = base + entry.section(u':', 0, 0);
+        const QString kind = entry.section(u':', 1);
+        if (kind == QLatin1String("d")) {
+            QVERIFY(QDir().mkdir(path));
+            continue;
+        }
+        QVERIFY(writeFile(path, "#!/bin/sh\n"));
+        QFile::setPermissions(path,
+                              kind == QLatin1String("x") ? QFile::ReadOwner | QFile::ExeOwner
+                                              | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther
+                                                         : QFile::ReadOwner);
+    }
+    const QString result = NavPreferences::searchHelpBrowser(
+            {base + QStringLiteral("a/"), base + QStringLiteral("b/")});
+    QCOMPARE(result, found.isEmpty() ? QString() : base + found);
+}
+
+void TestNavPreferences::helpBrowserFromFile()
+{
+    QCOMPARE(readText("help browser:   lynx -force_html  \n").helpBrowser,
+             QStringLiteral("lynx -force_html"));
+    // An empty value searches again.
+    QCOMPARE(readText("help browser: \n").helpBrowser, NavPreferences::searchHelpBrowser());
+}
+
+void TestNavPreferences::userCommandsMigration()
+{
+    NavPreferences preferences = readText("SIZE: 1, 2\nuser commands:\nGimp,gimp %s\nXV,xv %s\n\n"
+                                          "help browser: b\n");
+    const QString openWith = dir() + QStringLiteral("/OpenWith");
+    QCOMPARE(readFile(openWith), QByteArray("Gimp,gimp %s\nXV,xv %s"));
+    QVERIFY(preferences.write());
+    QVERIFY(!readFile(prefsFile()).contains("user commands:"));
+    QCOMPARE(preferences.helpBrowser, QStringLiteral("b"));
+}
+
+void TestNavPreferences::migrationKeepsExistingOpenWith_data()
+{
+    QTest::addColumn<bool>("danglingLink");
+    QTest::newRow("file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestNavPreferences::migrationKeepsExistingOpenWith()
+{
+    QFETCH(bool, danglingLink);
+    QDir().mkpath(dir());
+    const QString openWith = dir() + QStringLiteral("/OpenWith");
+    const QString target = home->path() + QStringLiteral("/elsewhere");
+    if (danglingLink)
+        QVERIFY(QFile::link(target, openWith));
+    else
+        QVERIFY(writeFile(openWith, "Mine,mine %s\n"));
+
+    readText("user commands:\nGimp,gimp %s\n\n");
+    if (danglingLink) {
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QFileInfo(openWith).symLinkTarget(), target);
+    } else {
+        QCOMPARE(readFile(openWith), QByteArray("Mine,mine %s\n"));
+    }
+}
+
+void TestNavPreferences::failedWriteKeepsOldFile()
+{
+    NavPreferences preferences;
+    preferences.read();
+    preferences.helpBrowser = QStringLiteral("old");
+    preferences.background = QColor(1, 2, 3);
+    QVERIFY(preferences.write());
+    const QByteArray old = readFile(prefsFile());
+    QVERIFY(!old.isEmpty());
+
+    // No file may grow beyond 16 bytes: the new file cannot be written whole.
+    struct rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 16;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    preferences.helpBrowser = QStringLiteral("new and much longer than sixteen bytes");
+    const bool written = preferences.write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!written);
+    QCOMPARE(readFile(prefsFile()), old);
+    // Nothing is left behind beside it.
+    QCOMPARE(QDir(dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Velmorand")});
+
+    // A file that cannot be created at all is not written either.
+    preferences.fileName = home->path() + QStringLiteral("/missing/Velmorand");
+    QVERIFY(!preferences.write());
+}
+
+void TestNavPreferences::applyAndStoreGeometry()
+{
+    QWidget window;
+    NavPreferences preferences;
+    preferences.applyGeometry(&window);
+    QCOMPARE(window.geometry(), QRect(0, 0, 742, 480));
+
+    preferences.x = 37;
+    preferences.y = 41;
+    preferences.width = 600;
+    preferences.height = 400;
+    preferences.applyGeometry(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.pos(), QPoint(37, 41));
+    QCOMPARE(window.size(), QSize(600, 400));
+
+    window.move(5, 6);
+    window.resize(300, 200);
+    NavPreferences stored;
+    stored.storeGeometry(&window);
+    QCOMPARE((QList<int>{stored.x, stored.y, stored.width, stored.height}),
+             (QList<int>{5, 6, 300, 200}));
+
+    // Any negative number gives the default place and size.
+    stored.x = -3;
+    stored.applyGeometry(&window);
+    QCOMPARE(window.geometry(), QRect(0, 0, 742, 480));
+}
+
+QTEST_MAIN(TestNavPreferences)
+#include "tst_navpreferences.moc"
