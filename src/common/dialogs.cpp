@@ -17,9 +17,9 @@
 namespace {
 
 // The maker texts of the About box.
-const char makerName[] = "The Velmorand developers";
-const char makerAddress[] = "https://velmorand.example.org";
-const char makerRights[] = "(c) The Velmorand developers";
+const char makerName[] = "The Velmorand team";
+const char makerAddress[] = "velmorand.example.org";
+const char makerRights[] = "(c) 2026 Velmorand team";
 
 // A frame showing a registry picture as its background; plain when the picture
 // is missing.
