@@ -1,0 +1,762 @@
+#include "textview/colortextwidget.h"
+
+#include "textview/displaycolumns.h"
+#include "textview/glyphcells.h"
+#include "textview/syntax.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include <cstring>
+
+namespace {
+
+const int leftMargin = 4; // display column c begins at contents x 4 + c * charWidth
+const int widthSlack = 7; // added to the computed contents width
+const int darkLimit = 383; // a background with red + green + blue below this is dark
+
+bool isDark(const QColor &color)
+{
+    return color.red() + color.green() + color.blue() < darkLimit;
+}
+
+// The background of selected cells: gray ORed into a dark background, ANDed
+// into a light one, so the selection lightens the one and darkens the other.
+QColor selectedBackground(const QColor &background)
+{
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(background);
+    QPainter painter(&pixel);
+    painter.setCompositionMode(isDark(background) ? QPainter::RasterOp_SourceOrDestination
+                                                  : QPainter::RasterOp_SourceAndDestination);
+    painter.fillRect(0, 0, 1, 1, QColor(Qt::gray));
+    painter.end();
+    return QColor::fromRgb(pixel.pixel(0, 0));
+}
+
+// A scroll bar that repaints only what changes. A text of many lines changes
+// the range with every added line while the slider stays on the same pixels,
+// and repainting the whole bar each time would cost more than the edit.
+class QuietScrollBar : public QScrollBar
+{
+public:
+    explicit QuietScrollBar(Qt::Orientation orientation)
+        : QScrollBar(orientation)
+    { }
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        auto part = [&](QStyle::SubControl control) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &option, control, this);
+        };
+        const QRect slider = part(QStyle::SC_ScrollBarSlider);
+        // The arrows may look different at the ends of the range.
+        const int ends = (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0);
+        if (slider == shownSlider && ends == shownEnds)
+            return;
+        if (shownEnds < 0) {
+            QScrollBar::sliderChange(change);
+        } else {
+            QRegion dirty = QRegion(slider) | shownSlider;
+            if (ends != shownEnds)
+                dirty |= QRegion(part(QStyle::SC_ScrollBarSubLine))
+                        | part(QStyle::SC_ScrollBarAddLine);
+            update(dirty);
+        }
+        shownSlider = slider;
+        shownEnds = ends;
+    }
+
+private:
+    QRect shownSlider;
+    int shownEnds = -1;
+};
+
+} // namespace
+
+ColorTextWidget::ColorTextWidget(QWidget *parent, const char *name, const QString &syntaxText,
+                                 QString *pasteBuffer)
+    : QAbstractScrollArea(parent)
+    , text_(new TextModel(pasteBuffer, this))
+    , cells(new GlyphCells)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    text_->setView(this);
+    connect(text_, &TextModel::textChanged, this, &ColorTextWidget::textChanged);
+    connect(text_, &TextModel::cursorChanged, this, &ColorTextWidget::cursorChanged);
+
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal));
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    resizeContents(width(), height());
+
+    setSyntax(syntaxText);
+    setEditorFont(QStringLiteral("Courier"), 12, 4);
+    setTabWidth(2);
+    text_->tabMode = 0;
+
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &ColorTextWidget::HScrollBarChanged);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ColorTextWidget::VScrollBarChanged);
+    connect(this, &ColorTextWidget::cursorChanged, this, &ColorTextWidget::matchParen);
+    connect(&blinkTimer, &QTimer::timeout, this, &ColorTextWidget::paintMatchParen);
+
+    setFocus();
+}
+
+ColorTextWidget::~ColorTextWidget()
+{
+    // The model calls back into the view while it is taken down with the
+    // children; it must not find this half-destroyed widget.
+    text_->setView(nullptr);
+}
+
+void ColorTextWidget::contentsHeightChanged()
+{
+    resizing = true;
+    resizeContents(contentsW, lineHeight_ * lineCount());
+    resizing = false;
+}
+
+void ColorTextWidget::recordCommand(int code)
+{
+    // Keyboard macros record here once they exist.
+    Q_UNUSED(code);
+}
+
+void ColorTextWidget::recordKeystroke(int key, int ascii, int state)
+{
+    // Keyboard macros record here once they exist.
+    Q_UNUSED(key);
+    Q_UNUSED(ascii);
+    Q_UNUSED(state);
+}
+
+void ColorTextWidget::setCursorPosition(int line, int col)
+{
+    const int oldLine = text_->cursorLine;
+    text_->cursorLine = qBound(0, line, lineCount() - 1);
+    text_->cursorCol = qMax(0, col);
+    if (oldLine != text_->cursorLine)
+        paintLine(oldLine);
+    paintLine(text_->cursorLine);
+}
+
+// ---------------------------------------------------------------------------
+// Display columns
+
+QByteArray ColorTextWidget::expandLine(const QByteArray &line) const
+{
+    return ::expandLine(line, text_->tabColumns);
+}
+
+int ColorTextWidget::displayColumn(const QByteArray &line, int index) const
+{
+    return ::displayColumn(line, index, text_->tabColumns);
+}
+
+int ColorTextWidget::charIndex(const QByteArray &line, int column) const
+{
+    return ::charIndex(line, column, text_->tabColumns);
+}
+
+// ---------------------------------------------------------------------------
+// Scroll-view geometry
+
+int ColorTextWidget::contentsX() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int ColorTextWidget::contentsY() const
+{
+    return verticalScrollBar()->value();
+}
+
+int ColorTextWidget::visibleWidth() const
+{
+    return viewport()->width();
+}
+
+int ColorTextWidget::visibleHeight() const
+{
+    return viewport()->height();
+}
+
+void ColorTextWidget::updateScrollBars()
+{
+    const int vw = visibleWidth();
+    const int vh = visibleHeight();
+    QScrollBar *h = horizontalScrollBar();
+    QScrollBar *v = verticalScrollBar();
+    auto set = [](QScrollBar *bar, int page, int single, int maximum) {
+        if (bar->pageStep() != page)
+            bar->setPageStep(page);
+        if (bar->singleStep() != single)
+            bar->setSingleStep(single);
+        if (bar->maximum() == maximum && bar->minimum() == 0)
+            return;
+        // The scroll area lays out its children again on every range change,
+        // which repaints the frame and both bars; the bars are always shown, so
+        // the range changes quietly. A position that the new range moves is
+        // still reported.
+        const int before = bar->value();
+        {
+            const QSignalBlocker blocker(bar);
+            bar->setRange(0, maximum);
+        }
+        if (bar->value() != before)
+            Q_EMIT bar->valueChanged(bar->value());
+    };
+    set(h, qMax(1, vw), charWidth_, qMax(0, contentsW - vw));
+    set(v, qMax(1, vh), lineHeight_, qMax(0, contentsH - vh));
+}
+
+void ColorTextWidget::resizeContents(int width, int height)
+{
+    contentsW = qMax(0, width);
+    contentsH = qMax(0, height);
+    updateScrollBars();
+}
+
+void ColorTextWidget::setContentsPos(int x, int y)
+{
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+}
+
+void ColorTextWidget::scrollBy(int dx, int dy)
+{
+    setContentsPos(contentsX() + dx, contentsY() + dy);
+}
+
+void ColorTextWidget::ensureVisible(int x, int y, int xMargin, int yMargin)
+{
+    const int pw = visibleWidth();
+    const int ph = visibleHeight();
+    int left = contentsX();
+    int top = contentsY();
+    if (pw < xMargin * 2)
+        xMargin = pw / 2;
+    if (ph < yMargin * 2)
+        yMargin = ph / 2;
+    if (contentsW <= pw) {
+        xMargin = 0;
+        left = 0;
+    }
+    if (contentsH <= ph) {
+        yMargin = 0;
+        top = 0;
+    }
+    if (x < left + xMargin)
+        left = x - xMargin;
+    else if (x >= left + pw - xMargin)
+        left = x - pw + xMargin;
+    if (y < top + yMargin)
+        top = y - yMargin;
+    else if (y >= top + ph - yMargin)
+        top = y - ph + yMargin;
+    left = qBound(0, left, qMax(0, contentsW - pw));
+    top = qBound(0, top, qMax(0, contentsH - ph));
+    setContentsPos(left, top);
+}
+
+void ColorTextWidget::positionAt(const QPoint &p, int *line, int *column) const
+{
+    // Integer division as the C++ operator does it, toward zero.
+    *line = (p.y() + contentsY()) / lineHeight_;
+    *column = qMax(0, (p.x() + contentsX() + charWidth_ / 2 - leftMargin) / charWidth_);
+}
+
+bool ColorTextWidget::updateContentsWidth()
+{
+    const int first = contentsY() / lineHeight_;
+    const int last = first + visibleHeight() / lineHeight_;
+    int w = visibleWidth() - leftMargin;
+    if (text_->wrapMode != 2) {
+        const int end = qMin(last, lineCount() - 1);
+        for (int l = first; l <= end; ++l)
+            w = qMax(w, displayColumn(line(l), lineLength(l)) * charWidth_);
+    }
+    w += widthSlack;
+    const bool changed = w != contentsW;
+    resizing = true;
+    resizeContents(w, contentsH);
+    resizing = false;
+    return changed;
+}
+
+bool ColorTextWidget::ensureCharVisible(int line, int index)
+{
+    const int x = contentsX();
+    const int y = contentsY();
+    resizing = true;
+    const int l = qBound(0, line, lineCount() - 1);
+    ensureVisible(displayColumn(this->line(l), index) * charWidth_, l * lineHeight_, charWidth_,
+                  lineHeight_);
+    resizing = false;
+    return contentsX() != x || contentsY() != y;
+}
+
+void ColorTextWidget::HScrollBarChanged(int) { }
+
+void ColorTextWidget::VScrollBarChanged(int)
+{
+    if (updateContentsWidth())
+        drawContents();
+}
+
+void ColorTextWidget::scrollContentsBy(int, int)
+{
+    // The backing image shows the old position: everything is composed anew.
+    fullPending = true;
+    pendingLines.clear();
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------
+// Font, tabs, resizing
+
+void ColorTextWidget::setEditorFont(const QString &family, int pointSize, int index)
+{
+    textFont = QFont(family, pointSize, QFont::Normal, false);
+    // A family that fontconfig lacks falls back to a monospace one.
+    textFont.setStyleHint(QFont::TypeWriter);
+    textFont.setFixedPitch(true);
+    fontIndex = index;
+    const QFontMetrics metrics(textFont);
+    lineHeight_ = qMax(1, metrics.height());
+    charWidth_ = qMax(1, metrics.maxWidth());
+    ascent_ = metrics.ascent();
+    cells->reset(textFont, charWidth_, lineHeight_, ascent_);
+
+    resizing = true;
+    resizeContents(contentsW, lineHeight_ * lineCount());
+    resizing = false;
+    updateContentsWidth();
+    drawContents();
+}
+
+void ColorTextWidget::setTabWidth(int columns)
+{
+    text_->tabColumns = qMax(1, columns);
+    updateContentsWidth();
+    drawContents();
+    Q_EMIT cursorChanged();
+}
+
+void ColorTextWidget::resizeEvent(QResizeEvent *event)
+{
+    resizing = true;
+    QAbstractScrollArea::resizeEvent(event);
+    resizing = false;
+    resizeBacking();
+    if (updateContentsWidth())
+        drawContents();
+}
+
+bool ColorTextWidget::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        resizeBacking();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ColorTextWidget::resizeBacking()
+{
+    const QSize size = viewport()->size();
+    if (backing.size() != size) {
+        backing = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        backing.fill(viewportBackground());
+    }
+    updateScrollBars();
+    fullPending = true;
+    pendingLines.clear();
+    viewport()->update();
+}
+
+void ColorTextWidget::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    paintLine(text_->cursorLine);
+}
+
+void ColorTextWidget::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    paintLine(text_->cursorLine);
+}
+
+// ---------------------------------------------------------------------------
+// Syntax colouring and the options of later features
+
+void ColorTextWidget::setSyntax(const QString &syntaxText)
+{
+    if (SyntaxList *old = text_->syntaxList())
+        disconnect(old, nullptr, this, nullptr);
+    if (text_->setSyntax(syntaxText)) {
+        // The plain syntax also makes white the background of the widget, and
+        // so of the area below the last line.
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+        viewport()->setPalette(pal);
+        return;
+    }
+    connect(text_->syntaxList(), &SyntaxList::repaintLines, this, &ColorTextWidget::repaintVisible);
+}
+
+void ColorTextWidget::setSyntaxHighlighting(bool on)
+{
+    text_->setSyntaxHighlighting(on);
+}
+
+void ColorTextWidget::setParenMatching(bool on)
+{
+    parenMatchOn = on;
+    matchParen();
+}
+
+void ColorTextWidget::matchParen()
+{
+    if (parenFound) {
+        parenFound = false;
+        blinkTimer.stop();
+        paintLine(openParenLine);
+        if (closeParenLine != openParenLine)
+            paintLine(closeParenLine);
+    }
+}
+
+void ColorTextWidget::paintMatchParen()
+{
+    if (!parenFound)
+        return;
+    paintLine(openParenLine);
+    if (closeParenLine != openParenLine)
+        paintLine(closeParenLine);
+    blinkOn = !blinkOn;
+}
+
+void ColorTextWidget::setWordWrapping(int mode)
+{
+    text_->wrapMode = mode >= 0 && mode <= 2 ? mode : 0;
+    if (text_->wrapMode == 2) {
+        setContentsPos(0, contentsY());
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    } else {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    updateContentsWidth();
+    drawContents();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+QColor ColorTextWidget::viewportBackground() const
+{
+    return viewport()->palette().color(viewport()->backgroundRole());
+}
+
+void ColorTextWidget::repaintVisible(int first, int last)
+{
+    paintLines(first, last);
+}
+
+void ColorTextWidget::scheduleLine(int line)
+{
+    const int y = line * lineHeight_ - contentsY();
+    viewport()->update(QRect(0, y, visibleWidth(), lineHeight_));
+    if (fullPending)
+        return;
+    for (int pending : pendingLines) {
+        if (pending == line)
+            return;
+    }
+    pendingLines.push_back(line);
+}
+
+void ColorTextWidget::paintLine(int line)
+{
+    if (line < 0 || line >= lineCount())
+        return;
+    const int y = line * lineHeight_;
+    if (y + lineHeight_ < contentsY() || y - contentsY() > visibleHeight())
+        return;
+    scheduleLine(line);
+}
+
+void ColorTextWidget::paintLines(int first, int last)
+{
+    const int top = contentsY() / lineHeight_;
+    const int bottom = (contentsY() + visibleHeight()) / lineHeight_;
+    first = qMax(first, top);
+    last = qMin(last, qMin(bottom, lineCount() - 1));
+    for (int l = first; l <= last; ++l)
+        scheduleLine(l);
+}
+
+void ColorTextWidget::drawContents()
+{
+    if (resizing)
+        return;
+    fullPending = true;
+    pendingLines.clear();
+    viewport()->update();
+}
+
+const QImage &ColorTextWidget::backingImage()
+{
+    composePending();
+    return backing;
+}
+
+void ColorTextWidget::paintEvent(QPaintEvent *event)
+{
+    composePending();
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    painter.drawImage(area, backing, area);
+}
+
+void ColorTextWidget::composePending()
+{
+    if (backing.isNull() || (!fullPending && pendingLines.empty()))
+        return;
+    QPainter painter(&backing);
+    if (fullPending) {
+        const int top = contentsY() / lineHeight_;
+        const int bottom = qMin((contentsY() + visibleHeight()) / lineHeight_, lineCount() - 1);
+        for (int l = top; l <= bottom; ++l)
+            composeLine(painter, l);
+        // Below the last line the widget's own background shows.
+        const int end = lineCount() * lineHeight_ - contentsY();
+        if (end < backing.height())
+            painter.fillRect(
+                    QRect(0, qMax(0, end), backing.width(), backing.height() - qMax(0, end)),
+                    viewportBackground());
+    } else {
+        for (int l : pendingLines) {
+            if (l < lineCount())
+                composeLine(painter, l);
+        }
+    }
+    fullPending = false;
+    pendingLines.clear();
+}
+
+void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
+{
+    const int lh = lineHeight_;
+    const int w = charWidth_;
+    const int vw = backing.width();
+    const int vh = backing.height();
+    const int y = lineNumber * lh - contentsY();
+    if (y + lh <= 0 || y >= vh)
+        return;
+    const int tabs = text_->tabColumns;
+    // Contents x 0 of the line lies at this viewport x.
+    const int originX = leftMargin - contentsX();
+    const QColor background = text_->backgroundColor;
+
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (originX > 0)
+        painter.fillRect(QRect(0, y, originX, lh), viewportBackground());
+    const int textLeft = qMax(0, originX);
+    painter.fillRect(QRect(textLeft, y, vw - textLeft, lh), background);
+
+    // The cells in view: columns firstCol up to, not including, endCol.
+    const int firstCol = originX < 0 ? -originX / w : 0;
+    const int endCol = (vw - originX + w - 1) / w;
+    const int cellCount = qMax(0, endCol - firstCol);
+
+    const QByteArray &text = line(lineNumber);
+    const int length = int(text.size());
+    const char *data = text.constData();
+
+    // Walk the line as far as the right edge: the glyph of every cell in view,
+    // and the display column of every index from the first one in view on.
+    cellGlyph.assign(size_t(cellCount), 0);
+    columnOf.clear();
+    int column = 0;
+    int index = 0;
+    int base = -1; // the first index whose cells reach into the view
+    for (; index < length && column < endCol; ++index) {
+        const unsigned char code = static_cast<unsigned char>(data[index]);
+        const int width = cellWidth(code, column, tabs);
+        if (base < 0 && column + width > firstCol)
+            base = index;
+        if (base >= 0) {
+            columnOf.push_back(column);
+            const char *name = controlName(code);
+            const int from = qMax(column, firstCol);
+            const int to = qMin(column + width, endCol);
+            for (int k = from; k < to; ++k) {
+                unsigned char glyph = name ? static_cast<unsigned char>(name[k - column])
+                        : code == '\t'     ? ' '
+                                           : code;
+                cellGlyph[size_t(k - firstCol)] = glyph;
+            }
+        }
+        column += width;
+    }
+    if (base < 0)
+        base = index;
+    columnOf.push_back(column);
+    const int known = base + int(columnOf.size()) - 1;
+    // Display columns left of the view only need to lie left of it, and those
+    // past the right edge only past it: both sides are clipped alike.
+    auto D = [&](int i) {
+        if (i < 0)
+            return i;
+        if (i < base)
+            return columnOf.front() - 1;
+        return columnOf[size_t(qMin(i, known) - base)];
+    };
+    const int textWidth = D(length);
+
+    // Syntax colours: each cell's element, later spans over earlier ones.
+    cellStyle.assign(size_t(cellCount), -1);
+    SyntaxList *syntax = text_->syntaxList();
+    if (text_->highlightOn && syntax) {
+        for (const SyntaxSpan &span : syntax->lineSpans(lineNumber)) {
+            const int s = span.startCol() < 0 ? 0 : span.startCol();
+            const int e = span.endCol() < 0 ? length : span.endCol();
+            const int ds = qMax(qMax(0, D(s)), firstCol);
+            const int de = qMin(D(e), endCol);
+            for (int k = ds; k < de; ++k)
+                cellStyle[size_t(k - firstCol)] = span.element();
+        }
+    }
+
+    // The bracket cells of a matched pair blank out in the off phase of the blink.
+    if (hasFocus() && parenMatchOn && parenFound && !blinkOn) {
+        auto blank = [&](int bracketLine, int bracketCol) {
+            if (bracketLine != lineNumber)
+                return;
+            for (int k = qMax(D(bracketCol), firstCol); k < qMin(D(bracketCol + 1), endCol); ++k)
+                cellGlyph[size_t(k - firstCol)] = 0;
+        };
+        blank(openParenLine, openParenCol);
+        blank(closeParenLine, closeParenCol);
+    }
+
+    // The selection: cells selStart up to selEnd (-1: to the right edge).
+    int selStart = 0;
+    int selEnd = 0;
+    bool selected = false;
+    if (text_->hasSelection) {
+        int sl = text_->anchorLine, sc = text_->anchorCol;
+        int el = text_->headLine, ec = text_->headCol;
+        if (el < sl || (el == sl && ec < sc)) {
+            std::swap(sl, el);
+            std::swap(sc, ec);
+        }
+        if (lineNumber >= sl && lineNumber <= el) {
+            int from = 0;
+            int to = 0;
+            bool toEnd = true;
+            if (lineNumber == sl) {
+                from = sc;
+                if (el == sl) {
+                    to = ec;
+                    toEnd = false;
+                }
+            } else if (lineNumber == el) {
+                to = ec;
+                toEnd = false;
+            }
+            const int a = qMax(0, D(from));
+            if (a < textWidth || length == 0) {
+                selStart = a;
+                selEnd = toEnd ? -1 : qMax(0, D(to));
+                selected = toEnd || selEnd > selStart;
+            }
+        }
+    }
+    const QColor selBackground = selected ? selectedBackground(background) : background;
+    if (selected) {
+        painter.setCompositionMode(isDark(background) ? QPainter::RasterOp_SourceOrDestination
+                                                      : QPainter::RasterOp_SourceAndDestination);
+        const int xa = originX + selStart * w;
+        const int xb = selEnd < 0 ? originX + contentsW : originX + selEnd * w;
+        const QRect area = QRect(xa, y, xb - xa, lh).intersected(QRect(textLeft, y, vw, lh));
+        if (!area.isEmpty())
+            painter.fillRect(area, QColor(Qt::gray));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+
+    // The glyphs, one cell each.
+    const QRgb plainRgb = background.rgb();
+    const QRgb selectedRgb = selBackground.rgb();
+    const QRgb textRgb = text_->textColor.rgb();
+    int cachedKey = -2;
+    bool cachedSel = false;
+    int cachedStyle = 0;
+    uchar *bits = backing.bits();
+    const qsizetype stride = backing.bytesPerLine();
+    const int rowFirst = qMax(0, -y);
+    const int rowEnd = qMin(lh, vh - y);
+    for (int k = 0; k < cellCount; ++k) {
+        const unsigned char glyph = cellGlyph[size_t(k)];
+        if (glyph == 0 || glyph == ' ')
+            continue;
+        const int col = firstCol + k;
+        const bool inSelection = selected && col >= selStart && (selEnd < 0 || col < selEnd);
+        const int key = cellStyle[size_t(k)];
+        if (key != cachedKey || inSelection != cachedSel) {
+            const QRgb bg = inSelection ? selectedRgb : plainRgb;
+            if (key < 0) {
+                cachedStyle = cells->style(textRgb, bg, false, false);
+            } else {
+                const SyntaxElement &element = syntax->element(key);
+                cachedStyle = cells->style(element.color.rgb(), bg, element.bold, element.italics);
+            }
+            cachedKey = key;
+            cachedSel = inSelection;
+        }
+        const uchar *source = cells->cell(cachedStyle, glyph);
+        const qsizetype sourceStride = cells->stride(cachedStyle);
+        int x0 = originX + col * w;
+        int skip = 0;
+        if (x0 < 0) {
+            skip = -x0;
+            x0 = 0;
+        }
+        const int copy = qMin(w - skip, vw - x0);
+        if (copy <= 0)
+            continue;
+        for (int row = rowFirst; row < rowEnd; ++row)
+            std::memcpy(bits + qsizetype(y + row) * stride + qsizetype(x0) * 4,
+                        source + qsizetype(row) * sourceStride + qsizetype(skip) * 4,
+                        size_t(copy) * 4);
+    }
+
+    // The cursor: a bar with short arms at top and bottom.
+    if (lineNumber == text_->cursorLine) {
+        const int cursorColumn = text_->cursorCol >= base && text_->cursorCol <= known
+                ? D(text_->cursorCol)
+                : displayColumn(text, text_->cursorCol);
+        const int x = originX + w * qMax(0, cursorColumn);
+        painter.setPen(isDark(background) ? QColor(Qt::white) : QColor(Qt::black));
+        painter.drawLine(x, y, x, y + lh - 1);
+        painter.drawLine(x - 2, y, x + 2, y);
+        painter.drawLine(x - 2, y + lh - 1, x + 2, y + lh - 1);
+    }
+}

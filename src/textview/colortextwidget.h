@@ -1,0 +1,257 @@
+// The one text widget of the system: the editing area of every editor window
+// and the read-only output pane of the captured-command window. The text, the
+// cursor, the selection, undo and the colour spans live in a TextModel; this
+// widget shows them, scrolls, and turns keys and the mouse into model edits.
+//
+// Painting: every visible line is composed, cell by cell (display column x
+// character width), into a viewport-sized backing image, and only paintEvent
+// copies that image to the screen. paintLine and drawContents note what must
+// be composed and schedule the update.
+#ifndef VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
+#define VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
+
+#include "textview/textmodel.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QImage>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class GlyphCells;
+class QMouseEvent;
+class SyntaxList;
+
+class ColorTextWidget : public QAbstractScrollArea, private TextView
+{
+    Q_OBJECT
+
+public:
+    // name: the object name; syntaxText: the syntax (null, empty or rules);
+    // pasteBuffer: the shared paste buffer, or null for a private one.
+    ColorTextWidget(QWidget *parent, const char *name, const QString &syntaxText,
+                    QString *pasteBuffer);
+    ~ColorTextWidget() override;
+
+    TextModel *model() const { return text_; }
+
+    // --- Line model, selection and editing -----------------------------------
+    void setReadOnly(bool on) { text_->readOnly = on; }
+    bool isReadOnly() const { return text_->readOnly; }
+    int lineCount() const { return text_->lineCount(); }
+    const QByteArray &line(int index) const { return text_->line(index); }
+    int lineLength(int index) const { return text_->lineLength(index); }
+
+    void insertText(const QString &text, bool recordUndo) { text_->insertText(text, recordUndo); }
+    void removeText(int line1, int col1, int line2, int col2, bool recordUndo)
+    {
+        text_->removeText(line1, col1, line2, col2, recordUndo);
+    }
+    void deleteSelection() { text_->deleteSelection(); }
+    void setSelection(int anchorLine, int anchorCol, int headLine, int headCol)
+    {
+        text_->setSelection(anchorLine, anchorCol, headLine, headCol);
+    }
+    void appendText(const QString &text) { text_->appendText(text); }
+    void clearText() { text_->clearText(); }
+    void setLines(const QList<QByteArray> &lines, bool lastLineEnded)
+    {
+        text_->setLines(lines, lastLineEnded);
+    }
+    // Loads a whole file's bytes at once (split at line feeds; a final line feed
+    // gives an empty last line), the lines sharing the block's memory.
+    void setTextBytes(QByteArray bytes) { text_->setText(std::move(bytes)); }
+    QString text() { return text_->text(); }
+    QByteArray textBytes() const { return text_->textBytes(); }
+    void replaceTabsWithSpaces() { text_->replaceTabsWithSpaces(); }
+    int tabStyle() const { return text_->tabMode; }
+    void setTabStyle(int mode) { text_->tabMode = mode; }
+    int tabWidth() const { return text_->tabColumns; }
+    int tabStops() const { return text_->tabColumns; }
+    QString selectedText() const { return text_->selectedText(); }
+    bool hasSelectedText() const { return text_->hasSelection; }
+    int cursorColumn() const { return text_->cursorColumn(); }
+    int cursorLineNumber() const { return text_->cursorLineNumber(); }
+    int cursorLine() const { return text_->cursorLine; }
+    int cursorCol() const { return text_->cursorCol; }
+    // Moves the cursor (line clamped to the text) without touching the
+    // selection, repainting the old and the new cursor line.
+    void setCursorPosition(int line, int col);
+    int wordWrapping() const { return text_->wrapMode; }
+    bool syntaxHighlighting() const { return text_->highlightOn; }
+    int fontId() const { return fontIndex; }
+    int fontPointSize() const { return textFont.pointSize(); }
+    bool parenMatching() const { return parenMatchOn; }
+    QFont editorFont() const { return textFont; }
+
+    // --- Display ---------------------------------------------------------------
+    int lineHeight() const { return lineHeight_; }
+    int charWidth() const override { return charWidth_; }
+    QByteArray expandLine(const QByteArray &line) const;
+    int displayColumn(const QByteArray &line, int index) const;
+    int charIndex(const QByteArray &line, int column) const;
+    void paintLine(int line) override;
+    void paintLines(int first, int last) override;
+    void drawContents() override;
+    bool updateContentsWidth() override;
+    void setEditorFont(const QString &family, int pointSize, int fontIndex);
+    void setTabWidth(int columns);
+    bool ensureCharVisible(int line, int index) override;
+    QColor backgroundColor() const { return text_->backgroundColor; }
+    QColor textColor() const { return text_->textColor; }
+    // The backing image with everything pending composed (tests, benchmarks).
+    const QImage &backingImage();
+
+    // The scroll-view geometry over the scroll bars: the contents are
+    // contentsWidth() by contentsHeight() pixels, of which the viewport shows
+    // the part from (contentsX(), contentsY()).
+    int contentsX() const;
+    int contentsY() const;
+    int contentsWidth() const { return contentsW; }
+    int contentsHeight() const { return contentsH; }
+    int visibleWidth() const override;
+    int visibleHeight() const;
+    void resizeContents(int width, int height);
+    void setContentsPos(int x, int y);
+    void scrollBy(int dx, int dy);
+    // Scrolls so that the contents point (x, y) lies in view with the margins.
+    void ensureVisible(int x, int y, int xMargin, int yMargin);
+    // The text position under a viewport point (line may lie outside the text).
+    void positionAt(const QPoint &viewportPoint, int *line, int *column) const;
+
+    // --- Syntax colouring ------------------------------------------------------
+    void setSyntax(const QString &syntaxText);
+    void setSyntaxHighlighting(bool on);
+    SyntaxList *syntaxList() const { return text_->syntaxList(); }
+
+    // --- Word wrap and parenthesis matching --------------------------------------
+    // 0 None, 1 NewLine (typing past the right edge breaks the line), 2
+    // Continuous (rows of wrapped lines come with soft word wrap; until then the
+    // lines are cut at the right edge); any other value selects None.
+    void setWordWrapping(int mode);
+    // Switches the bracket blink; the bracket search comes with parenthesis
+    // matching, and until then nothing blinks.
+    void setParenMatching(bool on);
+
+    // --- Keyboard --------------------------------------------------------------
+    // Handles one key given as (key code, character code, state) (see keys.h);
+    // false when the key is not the widget's (the event is then ignored).
+    bool handleKey(int key, int ascii, int state);
+    void insertNewline(bool autoIndent);
+
+    // State of the display, the mouse and the later features.
+    bool parenMatchOn = false;
+    bool parenFound = false;
+    int openParenLine = -1;
+    int openParenCol = -1;
+    int closeParenLine = -1;
+    int closeParenCol = -1;
+    QTimer blinkTimer;
+    bool blinkOn = false;
+    bool dragging = false;
+    bool buttonReleased = true;
+    bool resizing = false;
+    bool hScrollOn = false;
+    bool vScrollOn = false;
+
+public Q_SLOTS:
+    void undoLast() { text_->undoLast(); }
+    void redoLast() { text_->redoLast(); }
+    void copyText() { text_->copyText(); }
+    void cutText() { text_->cutText(); }
+    void pasteText() { text_->pasteText(); }
+    void insertCtrlChar();
+    // Find, replace, go to line and keyboard macros come with their own
+    // features; until then these slots do nothing.
+    void findText() { }
+    void findAgain() { }
+    void replaceText() { }
+    void replaceAgain() { }
+    void gotoLine() { }
+    void learnFinishKeys() { }
+    void cancelLearn() { }
+    void replayKeys() { }
+    void loadMacro() { }
+    void saveMacro() { }
+    void repaintVisible(int first, int last);
+    void selectionChanged() { text_->selectionChanged(); }
+    void HScrollBarChanged(int value);
+    void VScrollBarChanged(int value);
+    void scrollUp();
+    void scrollDown();
+    void scrollLeft();
+    void scrollRight();
+    // Ends a bracket blink; the bracket search itself comes with parenthesis
+    // matching.
+    void matchParen();
+    void paintMatchParen();
+
+Q_SIGNALS:
+    void cursorChanged();
+    void textChanged();
+    void macroSet(bool on);
+    void rightClick(QMouseEvent *event);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    // TextView
+    void contentsHeightChanged() override;
+    void recordCommand(int code) override;
+
+    void recordKeystroke(int key, int ascii, int state);
+    void finishKey(int oldLine, int oldCol, bool extendSelection, int key, int ascii, int state);
+    void typingSelectionRule();
+    void backspaceAction();
+    void wordRight();
+    void wordLeft();
+
+    void placeCursor(const QPoint &pos);
+    void dragSelect(QMouseEvent *event);
+    void startScrollTimer(std::unique_ptr<QTimer> &timer, bool &on,
+                          void (ColorTextWidget::*slot)());
+    void stopScrollTimer(std::unique_ptr<QTimer> &timer, bool &on);
+
+    void updateScrollBars();
+    void resizeBacking();
+    void composePending();
+    void composeLine(class QPainter &painter, int line);
+    QColor viewportBackground() const;
+    void scheduleLine(int line);
+
+    TextModel *text_;
+    QFont textFont;
+    int fontIndex = 4;
+    int lineHeight_ = 1;
+    int charWidth_ = 1;
+    int ascent_ = 0;
+    int contentsW = 0;
+    int contentsH = 0;
+    std::unique_ptr<QTimer> hScrollTimer;
+    std::unique_ptr<QTimer> vScrollTimer;
+
+    QImage backing;
+    std::unique_ptr<GlyphCells> cells;
+    bool fullPending = true;
+    std::vector<int> pendingLines;
+    // Per-line scratch, reused.
+    std::vector<int> cellStyle;
+    std::vector<unsigned char> cellGlyph;
+    std::vector<int> columnOf;
+};
+
+#endif

@@ -1,0 +1,944 @@
+#include "textview/syntax.h"
+
+#include "common/pathutil.h"
+#include "common/textutil.h"
+#include "textview/regexp.h"
+#include "textview/x11colors.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+
+// How the spans are computed
+// --------------------------
+// The rules are defined element by element: each element is scanned over the
+// whole stretch of lines before the next one, and a line's spans are listed in
+// the order they were recorded. Only block elements reach across lines, and a
+// block's closer is looked for as soon as its opener is found, so the same
+// spans come out when the stretch is walked line by line and every element is
+// applied to a line in definition order: a block stretch found on line F is
+// carried down and written on each of its lines when that line's turn comes.
+// That keeps a line's spans contiguous, so they can be stored packed.
+//
+// After an edit, the stretch to rescan starts at a line that no multi-line
+// span enters (so every element starts there afresh) and runs down past the
+// edit to a line that no multi-line span leaves. Where the rescan opens a
+// block that runs on below, or the old spans show a block leaving the line
+// just rescanned, the stretch goes on: each such line is rescanned whole, by
+// every element, so the result always equals a highlight of the whole text.
+
+namespace {
+
+constexpr quint32 PageBits = 16;
+constexpr quint32 PageSize = 1u << PageBits;
+constexpr quint32 MaxPages = 65535;
+
+// Letters and digits; "_" is not a word character for keywords.
+struct WordTable
+{
+    bool word[256];
+    WordTable()
+    {
+        for (int c = 0; c < 256; ++c)
+            word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
+};
+const WordTable wordTable;
+
+inline bool isWordChar(char c)
+{
+    return wordTable.word[uchar(c)];
+}
+
+// Plain substring search. The markers of syntax elements are short and their
+// first byte is mostly rare in the text, so looking for that byte first wins.
+int find(const QByteArray &line, const QByteArray &what, int from)
+{
+    const int n = int(line.size());
+    const int w = int(what.size());
+    if (from < 0 || from > n || w > n - from)
+        return -1;
+    if (w == 0)
+        return from;
+    const char *s = line.constData();
+    const char *m = what.constData();
+    const char *end = s + n - w + 1; // candidates start before this
+    for (const char *p = s + from; p < end; ++p) {
+        p = static_cast<const char *>(std::memchr(p, m[0], size_t(end - p)));
+        if (!p)
+            return -1;
+        if (std::memcmp(p + 1, m + 1, size_t(w - 1)) == 0)
+            return int(p - s);
+    }
+    return -1;
+}
+
+quint32 wordHash(const char *s, int n)
+{
+    quint32 h = 2166136261u;
+    for (int i = 0; i < n; ++i)
+        h = (h ^ uchar(s[i])) * 16777619u;
+    return h;
+}
+
+bool isPlainWord(const QByteArray &w)
+{
+    if (w.isEmpty())
+        return false;
+    for (const char c : w) {
+        if (!isWordChar(c))
+            return false;
+    }
+    return true;
+}
+
+// One stretch being recorded: (F, a) .. (G, b).
+struct Stretch
+{
+    int F, a, G, b;
+};
+
+struct Hit
+{
+    int element;
+    int start;
+    int length;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// SyntaxSpan
+
+SyntaxSpan::SyntaxSpan(int line, int firstLine, int startCol, int lastLine, int endCol, int element,
+                       bool multiLine)
+    : m_bits((quint32(element) << ElementShift) | (multiLine ? quint32(MultiLine) : 0u))
+{
+    if (line == firstLine) {
+        m_bits |= HasStart;
+        m_c1 = startCol;
+    } else {
+        m_c1 = line - firstLine;
+    }
+    if (line == lastLine) {
+        m_bits |= HasEnd;
+        m_c2 = endCol;
+    } else {
+        m_c2 = lastLine - line;
+    }
+}
+
+void SyntaxSpan::setStartCol(int col)
+{
+    if (m_bits & HasStart)
+        m_c1 = col;
+}
+
+// ---------------------------------------------------------------------------
+// Compiled elements
+
+struct SyntaxList::ElementInfo
+{
+    SyntaxElement::Kind kind = SyntaxElement::Keyword;
+    std::unique_ptr<RegExp> rx;
+    int idKey = -1; // interned id, -1 for none
+    int parentKey = -1; // interned parent name, -1 for none
+    bool inert = false; // an empty pattern colours nothing
+};
+
+// A single element, or a run of consecutive keyword elements made of word
+// characters only, which are all found in one pass over the line's words.
+struct SyntaxList::ScanUnit
+{
+    int element = -1; // the element, or -1 for a keyword run
+    std::vector<QByteArray> words;
+    std::vector<std::vector<int>> wordElements; // per word, its elements in order
+    QHash<QByteArray, int> wordIndex;
+    std::vector<int> table; // open addressing: word index or -1
+    quint32 mask = 0;
+    quint64 lengths[256] = {}; // per first byte, bit n: a word of length n (63: or more)
+
+    void addWord(const QByteArray &w, int element)
+    {
+        const auto found = wordIndex.constFind(w);
+        if (found != wordIndex.constEnd()) {
+            wordElements[size_t(found.value())].push_back(element);
+            return;
+        }
+        wordIndex.insert(w, int(words.size()));
+        words.push_back(w);
+        wordElements.push_back({element});
+    }
+    void build()
+    {
+        quint32 size = 16;
+        while (size < words.size() * 2)
+            size <<= 1;
+        mask = size - 1;
+        table.assign(size, -1);
+        for (size_t i = 0; i < words.size(); ++i) {
+            const QByteArray &w = words[i];
+            quint32 h = wordHash(w.constData(), int(w.size())) & mask;
+            while (table[h] >= 0)
+                h = (h + 1) & mask;
+            table[h] = int(i);
+            lengths[uchar(w.at(0))] |= quint64(1) << std::min<qsizetype>(w.size(), 63);
+        }
+        wordIndex.clear();
+    }
+    int lookup(const char *s, int n) const
+    {
+        if (!((lengths[uchar(s[0])] >> std::min(n, 63)) & 1))
+            return -1;
+        quint32 h = wordHash(s, n) & mask;
+        while (table[h] >= 0) {
+            const QByteArray &w = words[size_t(table[h])];
+            if (w.size() == n && std::memcmp(w.constData(), s, size_t(n)) == 0)
+                return table[h];
+            h = (h + 1) & mask;
+        }
+        return -1;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// SyntaxList
+
+SyntaxList::SyntaxList() = default;
+SyntaxList::~SyntaxList() = default;
+
+void SyntaxList::parse(const QString &text)
+{
+    static const QString obsolete
+            = QStringLiteral("The syntax element 'line' is obsolete - use 'regex' instead.");
+    const QChar blank = QLatin1Char(' ');
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'), pos);
+        if (lineFeed < 0)
+            break; // a last line without a line feed is not read
+        const QString L = simplifyWhiteSpace(text.mid(pos, lineFeed - pos)) + blank;
+        pos = lineFeed + 1;
+
+        const bool fg = L.startsWith(QLatin1String("fgcolor "));
+        if (fg || L.startsWith(QLatin1String("bgcolor "))) {
+            const qsizetype e = L.indexOf(blank, 8);
+            const QString token = e < 0 ? QString() : L.mid(8, e - 8);
+            if (token.isEmpty())
+                continue;
+            if (fg) {
+                m_hasForeground = true;
+                m_foreground = x11Color(token);
+            } else {
+                m_hasBackground = true;
+                m_background = x11Color(token);
+            }
+            continue;
+        }
+
+        SyntaxElement::Kind kind;
+        qsizetype P;
+        if (L.startsWith(QLatin1String("keyword "))) {
+            kind = SyntaxElement::Keyword;
+            P = 8;
+        } else if (L.startsWith(QLatin1String("regex "))) {
+            kind = SyntaxElement::Regex;
+            P = 6;
+        } else if (L.startsWith(QLatin1String("line "))) {
+            kind = SyntaxElement::Line;
+            P = 5;
+            warnObsolete(obsolete);
+        } else if (L.startsWith(QLatin1String("block "))) {
+            kind = SyntaxElement::Block;
+            P = 6;
+        } else {
+            continue;
+        }
+
+        // The words are taken by position: the pattern(s), then the colour,
+        // then options found as substrings anywhere after the colour.
+        const qsizetype patternEnd = L.indexOf(blank, P);
+        const QString pattern = patternEnd < 0 ? QString() : L.mid(P, patternEnd - P);
+        qsizetype E = patternEnd;
+        QString closer;
+        if (kind == SyntaxElement::Block) {
+            const qsizetype closerEnd = patternEnd < 0 ? -1 : L.indexOf(blank, patternEnd + 1);
+            if (closerEnd < 0) {
+                E = -1; // no closer: the colour is read from the line's start
+            } else {
+                closer = L.mid(patternEnd + 1, closerEnd - patternEnd - 1);
+                E = closerEnd;
+            }
+        }
+        const qsizetype colorEnd = L.indexOf(blank, E + 1);
+        const QString color = colorEnd < 0 ? QString() : L.mid(E + 1, colorEnd - E - 1);
+        if (pattern.isEmpty() || color.isEmpty())
+            continue;
+        const qsizetype optionsFrom = colorEnd + 1;
+        auto option = [&](QLatin1String key) {
+            const qsizetype at = L.indexOf(key, optionsFrom);
+            if (at < 0)
+                return QString();
+            const qsizetype from = at + key.size();
+            const qsizetype to = L.indexOf(blank, from);
+            return L.mid(from, (to < 0 ? L.size() : to) - from);
+        };
+        const bool bold = L.indexOf(QLatin1String("bold"), optionsFrom) >= 0;
+        const bool italics = L.indexOf(QLatin1String("italics"), optionsFrom) >= 0;
+        const QString id = option(QLatin1String("id="));
+        const QString parent = option(QLatin1String("parent="));
+
+        QByteArray end;
+        if (kind == SyntaxElement::Line)
+            end = "\n";
+        else if (kind == SyntaxElement::Block)
+            end = closer.toLatin1();
+        addElement(pattern.toLatin1(), end, x11Color(color), bold, italics,
+                   kind == SyntaxElement::Regex, id, parent);
+    }
+}
+
+void SyntaxList::addElement(const QByteArray &start, const QByteArray &end, const QColor &color,
+                            bool bold, bool italics, bool regex, const QString &id,
+                            const QString &parent)
+{
+    SyntaxElement e;
+    e.start = start;
+    e.end = end;
+    e.color = color;
+    e.bold = bold;
+    e.italics = italics;
+    e.regex = regex;
+    e.id = id;
+    e.parent = parent;
+    m_elements.push_back(e);
+    m_prepared = false;
+}
+
+void SyntaxList::prepare()
+{
+    if (m_prepared)
+        return;
+    QHash<QString, int> names;
+    auto key = [&names](const QString &name) {
+        if (name.isEmpty())
+            return -1;
+        auto it = names.find(name);
+        if (it == names.end())
+            it = names.insert(name, int(names.size()));
+        return it.value();
+    };
+    m_info.clear();
+    m_info.resize(m_elements.size());
+    m_units.clear();
+    for (size_t j = 0; j < m_elements.size(); ++j) {
+        const SyntaxElement &e = m_elements[j];
+        ElementInfo &info = m_info[j];
+        info.kind = e.kind();
+        info.idKey = key(e.id);
+        info.parentKey = key(e.parent);
+        info.inert = e.start.isEmpty();
+        if (info.kind == SyntaxElement::Regex)
+            info.rx = std::make_unique<RegExp>(e.start, true);
+        if (info.kind == SyntaxElement::Keyword && isPlainWord(e.start)) {
+            if (m_units.empty() || m_units.back().element >= 0)
+                m_units.emplace_back();
+            m_units.back().addWord(e.start, int(j));
+        } else {
+            m_units.emplace_back();
+            m_units.back().element = int(j);
+        }
+    }
+    for (ScanUnit &u : m_units) {
+        if (u.element < 0)
+            u.build();
+    }
+    m_prepared = true;
+}
+
+// ---------------------------------------------------------------------------
+// Span storage: a paged pool. An address is (page << 16 | offset); a block of
+// more than one page is registered under consecutive page numbers, so a line's
+// spans are always contiguous.
+
+SyntaxSpan *SyntaxList::spanPtr(quint32 addr) const
+{
+    return m_pages[addr >> PageBits] + (addr & (PageSize - 1));
+}
+
+quint32 SyntaxList::allocate(quint32 n)
+{
+    if (n == 0)
+        return 0;
+    if (m_blocks.empty() || m_next + quint64(n) > m_blockEnd) {
+        quint32 size = std::clamp<quint32>(m_lastBlockSize * 2, 256, PageSize);
+        if (n > size)
+            size = (n + PageSize - 1) / PageSize * PageSize;
+        const quint32 pages = (size + PageSize - 1) / PageSize;
+        if (m_pages.size() + pages > MaxPages)
+            compact();
+        m_blocks.emplace_back(new SyntaxSpan[size]);
+        const quint32 firstPage = quint32(m_pages.size());
+        for (quint32 p = 0; p < pages; ++p)
+            m_pages.push_back(m_blocks.back().get() + p * PageSize);
+        m_next = firstPage << PageBits;
+        m_blockEnd = m_next + size;
+        m_lastBlockSize = size;
+        m_allocated += size;
+    }
+    const quint32 addr = m_next;
+    m_next += n;
+    return addr;
+}
+
+void SyntaxList::setLineSpans(int line, const SyntaxSpan *spans, quint32 n)
+{
+    LineEntry &entry = m_lines[size_t(line)];
+    m_live -= entry.count;
+    entry = LineEntry();
+    if (n == 0)
+        return;
+    const quint32 addr = allocate(n);
+    std::copy(spans, spans + n, spanPtr(addr));
+    m_lines[size_t(line)] = {addr, n};
+    m_live += n;
+}
+
+void SyntaxList::resetPool()
+{
+    m_blocks.clear();
+    m_pages.clear();
+    m_next = m_blockEnd = 0;
+    m_lastBlockSize = 0;
+    m_live = 0;
+    m_allocated = 0;
+}
+
+void SyntaxList::compact()
+{
+    std::vector<std::unique_ptr<SyntaxSpan[]>> oldBlocks;
+    std::vector<SyntaxSpan *> oldPages;
+    oldBlocks.swap(m_blocks);
+    oldPages.swap(m_pages);
+    m_next = m_blockEnd = 0;
+    m_lastBlockSize = quint32(std::min<qint64>(m_live, PageSize) / 2); // room for the live spans
+    m_allocated = 0;
+    for (LineEntry &entry : m_lines) {
+        if (entry.count == 0)
+            continue;
+        const SyntaxSpan *from = oldPages[entry.addr >> PageBits] + (entry.addr & (PageSize - 1));
+        const quint32 addr = allocate(entry.count);
+        std::copy(from, from + entry.count, spanPtr(addr));
+        entry.addr = addr;
+    }
+}
+
+void SyntaxList::clearSpans()
+{
+    m_lines.clear();
+    m_lines.shrink_to_fit();
+    m_childStretches.clear();
+    resetPool();
+    m_hasTable = false;
+}
+
+SyntaxSpanRange SyntaxList::lineSpans(int line) const
+{
+    if (line < 0 || line >= int(m_lines.size()))
+        return SyntaxSpanRange();
+    const LineEntry &entry = m_lines[size_t(line)];
+    if (entry.count == 0)
+        return SyntaxSpanRange();
+    const SyntaxSpan *first = spanPtr(entry.addr);
+    return SyntaxSpanRange(first, first + entry.count);
+}
+
+bool SyntaxList::hasMultiLineSpan(int line) const
+{
+    for (const SyntaxSpan &s : lineSpans(line)) {
+        if (s.multiLine())
+            return true;
+    }
+    return false;
+}
+
+qint64 SyntaxList::spanMemoryBytes() const
+{
+    return qint64(m_lines.capacity() * sizeof(LineEntry)) + m_allocated * qint64(sizeof(SyntaxSpan))
+            + qint64(m_pages.capacity() * sizeof(SyntaxSpan *));
+}
+
+// The parent rule: the first span already on the line whose element carries
+// the parent's id and which holds the columns a and b of the whole stretch.
+const SyntaxSpan *SyntaxList::findParent(const SyntaxSpan *begin, const SyntaxSpan *end,
+                                         int element, int startCol, int endCol) const
+{
+    const int want = m_info[size_t(element)].parentKey;
+    for (const SyntaxSpan *s = begin; s != end; ++s) {
+        if (m_info[size_t(s->element())].idKey != want)
+            continue;
+        const int sc = s->startCol();
+        const int ec = s->endCol();
+        if ((sc == -1 || sc <= startCol) && (ec == -1 || ec >= endCol))
+            return s;
+    }
+    return nullptr;
+}
+
+void SyntaxList::addSpan(int firstLine, int startCol, int lastLine, int endCol, int element)
+{
+    if (element < 0 || element >= elementCount() || firstLine < 0)
+        return;
+    prepare();
+    std::vector<SyntaxSpan> spans;
+    for (int i = firstLine; i <= lastLine && i < spanLines(); ++i) {
+        const SyntaxSpanRange old = lineSpans(i);
+        if (m_info[size_t(element)].parentKey >= 0) {
+            const SyntaxSpan *p = findParent(old.begin(), old.end(), element, startCol, endCol);
+            if (!p)
+                continue;
+            if (p->endCol() != -1 && i < lastLine) {
+                lastLine = i;
+                endCol = p->endCol();
+            }
+        }
+        spans.assign(old.begin(), old.end());
+        spans.emplace_back(i, firstLine, startCol, lastLine, endCol, element,
+                           firstLine != lastLine || startCol == -1 || endCol == -1);
+        setLineSpans(i, spans.data(), quint32(spans.size()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The scan of a stretch of lines.
+
+class SyntaxList::Scan
+{
+public:
+    Scan(SyntaxList &list, const LineSource &src, int first, int last)
+        : list(list)
+        , src(src)
+        , count(src.lineCount())
+        , first(first)
+        , minLast(last)
+        , blocks(list.m_elements.size())
+        , copied(list.m_elements.size(), false)
+    { }
+
+    // Copies of multi-line spans that stay valid on the edited line; their
+    // elements are not scanned, and keep their old spans on lines below.
+    std::vector<std::pair<int, SyntaxSpan>> copies;
+    // The stretches of blocks with a parent that the rescan found.
+    std::vector<std::pair<int, int>> childStretches;
+
+    // Rescans from `first` at least to the given last line, and on while the
+    // new or the old spans run on below; returns the last line rescanned.
+    int run()
+    {
+        for (const auto &c : copies)
+            copied[size_t(c.first)] = true;
+        int k = first;
+        for (; k < count; ++k) {
+            const SyntaxSpanRange old = list.lineSpans(k);
+            oldSpans.assign(old.begin(), old.end());
+            scratch.clear();
+            scanLine(k);
+            list.setLineSpans(k, scratch.data(), quint32(scratch.size()));
+            if (k >= minLast && maxGrowth <= k && !oldLeaves(k))
+                break;
+        }
+        return std::min(k, count - 1);
+    }
+
+private:
+    struct BlockState
+    {
+        std::vector<Stretch> active; // stretches still to be written on later lines
+        int resumeLine = -1; // the opener search goes on here ...
+        int resumeCol = 0; // ... at this column
+        bool done = false;
+    };
+
+    // Did a block of a rescanned element run from line k into line k + 1
+    // before the edit? Then the old spans below are stale.
+    bool oldLeaves(int k) const
+    {
+        for (const SyntaxSpan &s : oldSpans) {
+            if (s.multiLine() && s.endCol() == -1 && !copied[size_t(s.element())])
+                return true;
+        }
+        for (const SyntaxSpan &s : list.lineSpans(k + 1)) {
+            if (s.multiLine() && s.startCol() == -1 && !copied[size_t(s.element())])
+                return true;
+        }
+        for (const auto &c : list.m_childStretches) {
+            if (c.first <= k && k < c.second)
+                return true;
+        }
+        return false;
+    }
+
+    // A block with a parent depends on the lines from its opener to its
+    // closer (or the text's end) even where the parent rule cut it short.
+    void childStretch(int j, int from, int to)
+    {
+        if (to > from && list.m_info[size_t(j)].parentKey >= 0)
+            childStretches.emplace_back(from, to);
+    }
+
+    void grow(int line) { maxGrowth = std::max(maxGrowth, line); }
+
+    // Writes the part of stretch s that lies on line k, applying the parent
+    // rule (which may cut the stretch short at this line).
+    void record(int j, int k, Stretch &s)
+    {
+        if (list.m_info[size_t(j)].parentKey >= 0) {
+            const SyntaxSpan *p
+                    = list.findParent(scratch.data(), scratch.data() + scratch.size(), j, s.a, s.b);
+            if (!p)
+                return;
+            if (p->endCol() != -1 && k < s.G) {
+                s.G = k;
+                s.b = p->endCol();
+            }
+        }
+        scratch.emplace_back(k, s.F, s.a, s.G, s.b, j, s.F != s.G || s.a == -1 || s.b == -1);
+    }
+
+    void recordSingle(int j, int k, int a, int b)
+    {
+        Stretch s{k, a, k, b};
+        record(j, k, s);
+    }
+
+    void scanLine(int k)
+    {
+        const QByteArray &line = src.line(k);
+        for (const ScanUnit &u : list.m_units) {
+            if (u.element < 0)
+                scanKeywords(u, k, line);
+            else
+                scanElement(u.element, k, line);
+        }
+    }
+
+    void scanKeywords(const ScanUnit &u, int k, const QByteArray &line)
+    {
+        hits.clear();
+        const char *s = line.constData();
+        const int n = int(line.size());
+        for (int i = 0; i < n;) {
+            if (!isWordChar(s[i])) {
+                ++i;
+                continue;
+            }
+            const int start = i;
+            while (i < n && isWordChar(s[i]))
+                ++i;
+            const int w = u.lookup(s + start, i - start);
+            if (w >= 0) {
+                for (const int j : u.wordElements[size_t(w)])
+                    hits.push_back({j, start, i - start});
+            }
+        }
+        if (hits.empty())
+            return;
+        // Element by element, each in the order of the line.
+        const auto byElement = [](const Hit &x, const Hit &y) { return x.element < y.element; };
+        if (hits.size() > 32) {
+            std::stable_sort(hits.begin(), hits.end(), byElement);
+        } else {
+            for (size_t i = 1; i < hits.size(); ++i) {
+                const Hit h = hits[i];
+                size_t k = i;
+                for (; k > 0 && byElement(h, hits[k - 1]); --k)
+                    hits[k] = hits[k - 1];
+                hits[k] = h;
+            }
+        }
+        for (const Hit &h : hits)
+            recordSingle(h.element, k, h.start, h.start + h.length);
+    }
+
+    void scanElement(int j, int k, const QByteArray &line)
+    {
+        const SyntaxElement &e = list.m_elements[size_t(j)];
+        const ElementInfo &info = list.m_info[size_t(j)];
+        if (info.inert)
+            return;
+        const int n = int(line.size());
+        switch (info.kind) {
+        case SyntaxElement::Keyword: {
+            const int w = int(e.start.size());
+            for (int p = find(line, e.start, 0); p >= 0; p = find(line, e.start, p + w)) {
+                if ((p == 0 || !isWordChar(line.at(p - 1)))
+                    && (p + w == n || !isWordChar(line.at(p + w))))
+                    recordSingle(j, k, p, p + w);
+            }
+            break;
+        }
+        case SyntaxElement::Regex: {
+            // The line's scan shares one budget, so a pathological expression
+            // costs a bounded time per line.
+            qint64 budget = RegExp::DefaultStepLimit + 16 * qint64(n);
+            int pos = 0;
+            int len = 0;
+            while (pos <= n) {
+                const int p = info.rx->match(line, pos, &len, false, &budget);
+                if (p < 0)
+                    break;
+                if (len == 0) { // an empty match colours nothing; step past it
+                    pos = p + 1;
+                    continue;
+                }
+                recordSingle(j, k, p, p + len);
+                pos = p + len;
+            }
+            break;
+        }
+        case SyntaxElement::Line: {
+            const int p = find(line, e.start, 0);
+            if (p >= 0)
+                recordSingle(j, k, p, n);
+            break;
+        }
+        case SyntaxElement::Block:
+            scanBlock(j, k, line, e);
+            break;
+        }
+    }
+
+    void scanBlock(int j, int k, const QByteArray &line, const SyntaxElement &e)
+    {
+        if (copied[size_t(j)]) {
+            // The edited line keeps the multi-line spans it had, and the
+            // lines below keep this element's old spans.
+            if (k == first) {
+                for (const auto &c : copies) {
+                    if (c.first == j)
+                        recordSingle(j, k, c.second.startCol(), c.second.endCol());
+                }
+            } else {
+                for (const SyntaxSpan &s : oldSpans) {
+                    if (s.element() == j)
+                        scratch.push_back(s);
+                }
+            }
+            return;
+        }
+        BlockState &st = blocks[size_t(j)];
+        // Stretches from lines above that reach this line.
+        for (size_t i = 0; i < st.active.size();) {
+            Stretch &s = st.active[i];
+            record(j, k, s);
+            if (s.G <= k)
+                st.active.erase(st.active.begin() + qsizetype(i));
+            else
+                ++i;
+        }
+        if (st.done || st.resumeLine > k)
+            return;
+        const int olen = int(e.start.size());
+        const int clen = int(e.end.size());
+        const bool hasParent = list.m_info[size_t(j)].parentKey >= 0;
+        int pos = st.resumeLine == k ? st.resumeCol : 0;
+        for (;;) {
+            const int p = find(line, e.start, pos);
+            if (p < 0)
+                return;
+            int c = find(line, e.end, p + olen);
+            if (c >= 0) {
+                recordSingle(j, k, p, c + clen);
+                pos = c + clen;
+                continue;
+            }
+            if (e.end == e.start) { // quotes pair within one line only
+                pos = p + olen;
+                continue;
+            }
+            int i = k + 1;
+            for (; i < count; ++i) {
+                c = find(src.line(i), e.end, 0);
+                if (c >= 0)
+                    break;
+            }
+            if (i < count) {
+                Stretch s{k, p, i, c + clen};
+                record(j, k, s);
+                if (s.G > k)
+                    st.active.push_back(s);
+                childStretch(j, k, i);
+                grow(i);
+                st.resumeLine = i;
+                st.resumeCol = c + clen;
+                return;
+            }
+            // No closer: the block runs to the end of the text.
+            Stretch s{k, p, count - 1, int(src.line(count - 1).size())};
+            record(j, k, s);
+            if (s.G > k)
+                st.active.push_back(s);
+            childStretch(j, k, count - 1);
+            grow(count - 1);
+            if (!hasParent) {
+                // Every later opener would be unclosed too and only record a
+                // stretch inside this one.
+                st.done = true;
+                return;
+            }
+            pos = p + olen;
+        }
+    }
+
+    SyntaxList &list;
+    const LineSource &src;
+    const int count;
+    const int first;
+    const int minLast;
+    int maxGrowth = -1; // the last line that a block found so far reaches
+    std::vector<BlockState> blocks;
+    std::vector<bool> copied;
+    std::vector<SyntaxSpan> oldSpans; // the spans the line had before
+    std::vector<SyntaxSpan> scratch; // the spans of the line being scanned
+    std::vector<Hit> hits;
+};
+
+void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
+{
+    prepare();
+    const int count = lines.lineCount();
+
+    bool full = !edit || !m_hasTable;
+    int d = 0;
+    if (!full) {
+        d = edit->endLine - edit->startLine;
+        const int oldCount = edit->inserted ? count - d : count + d;
+        // A report that does not fit the table (never from the widget) is
+        // answered with a full rescan rather than a guess.
+        full = d < 0 || edit->startLine < 0 || oldCount != spanLines()
+                || edit->endLine >= (edit->inserted ? count : oldCount);
+    }
+    if (full) {
+        m_lines.clear();
+        m_lines.shrink_to_fit();
+        resetPool();
+        m_lines.assign(size_t(std::max(count, 0)), LineEntry());
+        m_hasTable = true;
+        m_childStretches.clear();
+        Scan scan(*this, lines, 0, count - 1);
+        const int last = count > 0 ? scan.run() : -1;
+        m_childStretches = std::move(scan.childStretches);
+        emit repaintLines(0, last);
+        return;
+    }
+
+    const int startLine = edit->startLine;
+    if (d != 0) {
+        // Shift the table: the edited lines start empty.
+        const auto at = m_lines.begin() + startLine;
+        if (edit->inserted) {
+            m_live -= at->count;
+            *at = LineEntry();
+            m_lines.insert(at + 1, size_t(d), LineEntry());
+        } else {
+            for (auto it = at; it != at + d + 1; ++it)
+                m_live -= it->count;
+            *at = LineEntry();
+            m_lines.erase(at + 1, at + 1 + d);
+        }
+        for (auto &c : m_childStretches) {
+            for (int *line : {&c.first, &c.second}) {
+                if (edit->inserted && *line > startLine)
+                    *line += d;
+                else if (!edit->inserted && *line > startLine)
+                    *line = std::max(startLine, *line - d);
+            }
+        }
+    }
+    // Is line i within a stretch of a block with a parent (which may have no
+    // span there)?
+    const auto inChildStretch = [this](int i, bool fromAbove) {
+        for (const auto &c : m_childStretches) {
+            if (c.first < c.second && c.first <= i && i <= c.second && (!fromAbove || c.first < i))
+                return true;
+        }
+        return false;
+    };
+
+    std::vector<std::pair<int, SyntaxSpan>> copies;
+    bool oneLine = false;
+    if (d == 0) {
+        // An edit within one line keeps the line's multi-line spans when it
+        // cannot have changed them; then only this line is rescanned.
+        const QByteArray &T = lines.line(startLine);
+        const int n = int(edit->text.size());
+        const int x = edit->inserted ? edit->endCol : edit->startCol;
+        oneLine = !inChildStretch(startLine, false);
+        for (const SyntaxSpan &span : lineSpans(startLine)) {
+            if (!oneLine)
+                break;
+            if (!span.multiLine())
+                continue;
+            const SyntaxElement &el = m_elements[size_t(span.element())];
+            SyntaxSpan copy = span;
+            if (span.startCol() != -1 || span.endCol() != -1) {
+                const bool begins = span.startCol() != -1;
+                const QByteArray &mark = begins ? el.start : el.end;
+                const int f = find(T, mark, 0);
+                if (f < 0 || (f < x && x < f + int(mark.size()))) {
+                    oneLine = false;
+                    break;
+                }
+                if (begins) {
+                    int col = span.startCol();
+                    if (f >= x)
+                        col = edit->inserted ? col + n : std::max(0, col - n);
+                    // The stretch must still begin at the line's first opener
+                    // (typing an opener in front of it moves the block).
+                    if (col != f) {
+                        oneLine = false;
+                        break;
+                    }
+                    copy.setStartCol(col);
+                }
+            }
+            // A child's spans below depend on its parent's, which may change.
+            if (find(T, el.end, 0) >= 0 || m_info[size_t(span.element())].parentKey >= 0) {
+                oneLine = false;
+                break;
+            }
+            copies.emplace_back(span.element(), copy);
+        }
+    }
+
+    int first = startLine;
+    int last = startLine;
+    if (!oneLine) {
+        copies.clear();
+        first = startLine == 0 ? 0 : startLine - 1;
+        while (first > 0 && (hasMultiLineSpan(first) || inChildStretch(first, true)))
+            --first;
+        const int spanLast = spanLines() - 1;
+        last = std::min((edit->inserted ? edit->endLine : startLine) + 1, spanLast);
+        while (last < spanLast && hasMultiLineSpan(last))
+            ++last;
+    }
+
+    Scan scan(*this, lines, first, last);
+    scan.copies = std::move(copies);
+    last = scan.run();
+    // The rescanned stretches replace those that began in the stretch.
+    m_childStretches.erase(std::remove_if(m_childStretches.begin(), m_childStretches.end(),
+                                          [&](const std::pair<int, int> &c) {
+                                              return c.first >= first && c.first <= last;
+                                          }),
+                           m_childStretches.end());
+    m_childStretches.insert(m_childStretches.end(), scan.childStretches.begin(),
+                            scan.childStretches.end());
+
+    const qint64 waste = m_allocated - m_live;
+    if (waste > m_live && waste > qint64(PageSize))
+        compact();
+    emit repaintLines(first, last);
+}

@@ -1,0 +1,615 @@
+#include "textview/textmodel.h"
+
+#include "textview/displaycolumns.h"
+#include "textview/syntax.h"
+#include "textview/x11colors.h"
+#include "textview/undohistory.h"
+#include "textview/xselection.h"
+
+TextView::~TextView() = default;
+
+TextModel::TextModel(QString *pasteBuffer, QObject *parent)
+    : QObject(parent)
+    , history(new UndoHistory)
+    , paste(pasteBuffer)
+{
+    lines.insertLines(0, 1);
+    if (!paste) {
+        paste = new QString;
+        ownsPaste = true;
+    }
+    XSelection::connectChanged(this, &TextModel::selectionChanged);
+}
+
+TextModel::~TextModel()
+{
+    delete history;
+    delete syntax;
+    if (ownsPaste)
+        delete paste;
+}
+
+void TextModel::recordCommand(int code)
+{
+    if (learning && view)
+        view->recordCommand(code);
+}
+
+void TextModel::clampCursor()
+{
+    cursorCol = qBound(0, cursorCol, lineLength(cursorLine));
+}
+
+int TextModel::cursorColumn() const
+{
+    return qMax(0, displayColumn(line(cursorLine), cursorCol, tabColumns));
+}
+
+// ---------------------------------------------------------------------------
+// The two primitives
+
+void TextModel::insertText(const QString &text, bool recordUndo)
+{
+    insertInternal(text.toLatin1(), recordUndo, true);
+}
+
+void TextModel::insertBytes(const QByteArray &text, bool recordUndo)
+{
+    insertInternal(text, recordUndo, true);
+}
+
+void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool mayWrap)
+{
+    if (readOnly)
+        return;
+    clampCursor();
+    const int startLine = cursorLine;
+    const int startCol = cursorCol;
+    const int feeds = int(text.count('\n'));
+
+    int lastPiece; // length of the text after its last line feed
+    if (feeds == 0) {
+        lines.at(cursorLine).insert(cursorCol, text);
+        lastPiece = int(text.size());
+    } else {
+        const QList<QByteArray> pieces = text.split('\n');
+        QByteArray &first = lines.at(cursorLine);
+        QByteArray tail = first.mid(cursorCol);
+        first.truncate(cursorCol);
+        first.append(pieces.first());
+        lines.insertLines(cursorLine + 1, feeds);
+        for (int i = 1; i < feeds; ++i)
+            lines.at(cursorLine + i) = pieces.at(i);
+        QByteArray &last = lines.at(cursorLine + feeds);
+        last = pieces.last();
+        last.append(tail);
+        lastPiece = int(pieces.last().size());
+    }
+
+    // A selection left in place keeps covering the text it covered: ends at or
+    // after the insertion point move with the text behind them.
+    if (hasSelection) {
+        const bool anchorFirst
+                = anchorLine < headLine || (anchorLine == headLine && anchorCol < headCol);
+        const int startEndLine = anchorFirst ? anchorLine : headLine;
+        const int startEndCol = anchorFirst ? anchorCol : headCol;
+        const int endEndLine = anchorFirst ? headLine : anchorLine;
+        const int endEndCol = anchorFirst ? headCol : anchorCol;
+        auto shift = [&](int &l, int &c) {
+            if (feeds == 0) {
+                if (l == startLine && c >= startCol)
+                    c += lastPiece;
+            } else if (l > startLine) {
+                l += feeds;
+            } else if (l == startLine && c >= startCol) {
+                l += feeds;
+                c = c - startCol + lastPiece;
+            }
+        };
+        shift(anchorLine, anchorCol);
+        shift(headLine, headCol);
+        // An insertion inside the selection, or at its end, widens it: its
+        // text follows what is highlighted.
+        const bool afterStart
+                = startLine > startEndLine || (startLine == startEndLine && startCol > startEndCol);
+        const bool atOrBeforeEnd
+                = startLine < endEndLine || (startLine == endEndLine && startCol <= endEndCol);
+        if (afterStart && atOrBeforeEnd)
+            selectionText = buildSelectionText(anchorLine, anchorCol, headLine, headCol);
+    }
+
+    if (feeds == 0) {
+        cursorCol += lastPiece;
+    } else {
+        cursorLine += feeds;
+        cursorCol = lastPiece;
+    }
+
+    bool viewChanged = false;
+    if (view) {
+        if (feeds > 0)
+            view->contentsHeightChanged();
+        viewChanged = view->updateContentsWidth();
+        viewChanged = view->ensureCharVisible(cursorLine, cursorCol) || viewChanged;
+    }
+    if (highlightOn) {
+        EditRange range;
+        range.inserted = true;
+        range.startLine = startLine;
+        range.startCol = startCol;
+        range.endLine = cursorLine;
+        range.endCol = cursorCol;
+        range.text = text;
+        highlight(&range);
+    }
+    if (view) {
+        if (viewChanged || feeds > 0)
+            view->drawContents();
+        else
+            view->paintLine(cursorLine);
+    }
+    Q_EMIT textChanged();
+    Q_EMIT cursorChanged();
+
+    if (recordUndo) {
+        history->push(startLine, startCol, cursorLine, cursorCol, QString::fromLatin1(text), false);
+        if (wrapMode == 1 && mayWrap)
+            newLineWrap();
+    }
+}
+
+void TextModel::newLineWrap()
+{
+    if (!view)
+        return;
+    const int w = view->charWidth();
+    const int v = view->visibleWidth();
+    if (w <= 0 || w * cursorCol <= v - (w + 4))
+        return;
+    const int limit = (v - w - 4) / w;
+    // A window too narrow for one character before the break would break
+    // before the first character again and again.
+    if (limit < 1)
+        return;
+    const QByteArray &text = line(cursorLine);
+    const int typed = cursorCol;
+    const int blank = int(qMax(text.lastIndexOf(' ', limit), text.lastIndexOf('\t', limit)));
+    // The break itself is an insertion with undo, but it is never wrapped again.
+    if (blank < 0) {
+        cursorCol = limit;
+        insertInternal(QByteArrayLiteral("\n"), true, false);
+        cursorCol = typed - limit;
+    } else {
+        cursorCol = blank + 1;
+        insertInternal(QByteArrayLiteral("\n"), true, false);
+        cursorCol = typed - 1 - blank;
+    }
+    if (view) {
+        if (view->ensureCharVisible(cursorLine, cursorCol))
+            view->drawContents();
+        else
+            view->paintLine(cursorLine);
+    }
+}
+
+void TextModel::removeText(int line1, int col1, int line2, int col2, bool recordUndo)
+{
+    if (readOnly)
+        return;
+    const int last = lineCount() - 1;
+    line1 = qBound(0, line1, last);
+    line2 = qBound(0, line2, last);
+    int sl = line1, sc = col1, el = line2, ec = col2;
+    if (line2 < line1 || (line1 == line2 && col2 < col1)) {
+        sl = line2;
+        sc = col2;
+        el = line1;
+        ec = col1;
+    }
+    sc = qBound(0, sc, lineLength(sl));
+    ec = qBound(0, ec, lineLength(el));
+
+    QByteArray removed;
+    if (sl == el) {
+        removed = line(sl).mid(sc, ec - sc);
+        lines.at(sl).remove(sc, ec - sc);
+    } else {
+        removed = line(sl).mid(sc);
+        for (int i = sl + 1; i < el; ++i) {
+            removed.append('\n');
+            removed.append(line(i));
+        }
+        removed.append('\n');
+        removed.append(line(el).left(ec));
+        QByteArray &first = lines.at(sl);
+        first.truncate(sc);
+        first.append(line(el).mid(ec));
+        lines.removeLines(sl + 1, el - sl);
+    }
+
+    // Every removal ends the selection, wherever it was.
+    const bool hadSelection = hasSelection;
+    const int oldAnchor = anchorLine;
+    const int oldHead = headLine;
+    hasSelection = false;
+    selectionText = QString();
+    XSelection::setText(QString());
+
+    cursorLine = sl;
+    cursorCol = sc;
+
+    bool viewChanged = false;
+    if (view) {
+        if (el > sl)
+            view->contentsHeightChanged();
+        viewChanged = view->updateContentsWidth();
+        viewChanged = view->ensureCharVisible(cursorLine, cursorCol) || viewChanged;
+    }
+    if (highlightOn) {
+        EditRange range;
+        range.inserted = false;
+        range.startLine = sl;
+        range.startCol = sc;
+        range.endLine = el;
+        range.endCol = ec;
+        range.text = removed;
+        highlight(&range);
+    }
+    if (view) {
+        if (viewChanged || el > sl) {
+            view->drawContents();
+        } else {
+            // The dropped selection's lines lose their highlight.
+            if (hadSelection)
+                paintSelectionLines(oldAnchor, oldHead);
+            view->paintLine(cursorLine);
+        }
+    }
+    Q_EMIT textChanged();
+    Q_EMIT cursorChanged();
+
+    if (recordUndo)
+        history->push(sl, sc, el, ec, QString::fromLatin1(removed), true);
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+QString TextModel::buildSelectionText(int line1, int col1, int line2, int col2) const
+{
+    int sl = line1, sc = col1, el = line2, ec = col2;
+    if (line2 < line1 || (line1 == line2 && col2 < col1)) {
+        sl = line2;
+        sc = col2;
+        el = line1;
+        ec = col1;
+    }
+    sc = qBound(0, sc, lineLength(sl));
+    ec = qBound(0, ec, lineLength(el));
+    QByteArray bytes;
+    if (sl == el) {
+        bytes = line(sl).mid(sc, ec - sc);
+    } else {
+        bytes = line(sl).mid(sc);
+        for (int i = sl + 1; i < el; ++i) {
+            bytes.append('\n');
+            bytes.append(line(i));
+        }
+        bytes.append('\n');
+        bytes.append(line(el).left(ec));
+    }
+    return QString::fromLatin1(bytes);
+}
+
+void TextModel::paintSelectionLines(int anchor, int head)
+{
+    if (view)
+        view->paintLines(qMin(anchor, head), qMax(anchor, head));
+}
+
+void TextModel::setSelection(int newAnchorLine, int newAnchorCol, int newHeadLine, int newHeadCol)
+{
+    const int count = lineCount();
+    if (newAnchorLine < 0 || newAnchorLine >= count || newHeadLine < 0 || newHeadLine >= count)
+        return;
+    if (newAnchorLine == newHeadLine && newAnchorCol == newHeadCol) {
+        hasSelection = false;
+        selectionText = QString();
+        XSelection::setText(QString());
+        paintSelectionLines(anchorLine, headLine);
+        return;
+    }
+    const bool hadSelection = hasSelection;
+    const bool sameAnchor
+            = hadSelection && anchorLine == newAnchorLine && anchorCol == newAnchorCol;
+    const int oldAnchorLine = anchorLine;
+    const int oldHeadLine = headLine;
+
+    selectionText = buildSelectionText(newAnchorLine, newAnchorCol, newHeadLine, newHeadCol);
+    anchorLine = newAnchorLine;
+    anchorCol = newAnchorCol;
+    headLine = newHeadLine;
+    headCol = newHeadCol;
+    hasSelection = true;
+    XSelection::setText(selectionText);
+
+    if (sameAnchor) {
+        paintSelectionLines(oldHeadLine, headLine);
+    } else {
+        if (hadSelection)
+            paintSelectionLines(oldAnchorLine, oldHeadLine);
+        paintSelectionLines(anchorLine, headLine);
+    }
+}
+
+void TextModel::dropSelection(bool clearXSelection)
+{
+    const bool had = hasSelection;
+    hasSelection = false;
+    selectionText = QString();
+    if (clearXSelection)
+        XSelection::setText(QString());
+    if (had)
+        paintSelectionLines(anchorLine, headLine);
+}
+
+void TextModel::deleteSelection()
+{
+    removeText(anchorLine, anchorCol, headLine, headCol, true);
+    XSelection::setText(QString());
+}
+
+void TextModel::selectionChanged()
+{
+    if (hasSelection && XSelection::text() != selectionText) {
+        hasSelection = false;
+        paintSelectionLines(anchorLine, headLine);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Paste buffer
+
+void TextModel::copyText()
+{
+    if (hasSelection)
+        *paste = selectionText;
+    recordCommand(3);
+}
+
+void TextModel::cutText()
+{
+    if (hasSelection) {
+        *paste = selectionText;
+        deleteSelection();
+    } else {
+        *paste = QString();
+    }
+    Q_EMIT textChanged();
+    recordCommand(2);
+}
+
+void TextModel::pasteText()
+{
+    if (hasSelection)
+        deleteSelection();
+    insertText(*paste, true);
+    Q_EMIT cursorChanged();
+    recordCommand(4);
+}
+
+// ---------------------------------------------------------------------------
+// Whole-text operations
+
+void TextModel::appendText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    cursorLine = lineCount() - 1;
+    cursorCol = lineLength(cursorLine);
+    if (readOnly) {
+        readOnly = false;
+        insertText(text, false);
+        readOnly = true;
+    } else {
+        insertText(text, true);
+    }
+}
+
+void TextModel::clearText()
+{
+    const int last = lineCount() - 1;
+    // A read-only pane is cleared as a whole, with nothing to undo: its undo
+    // history must not grow with every clear.
+    if (readOnly) {
+        readOnly = false;
+        removeText(0, 0, last, lineLength(last), false);
+        readOnly = true;
+    } else {
+        removeText(0, 0, last, lineLength(last), true);
+    }
+}
+
+void TextModel::setLines(const QList<QByteArray> &list, bool lastLineEnded)
+{
+    lines.assign(list);
+    if (lastLineEnded || lines.size() == 0)
+        lines.insertLines(lines.size(), 1);
+    textReplaced();
+}
+
+void TextModel::setText(QByteArray bytes)
+{
+    lines.assignBlock(std::move(bytes));
+    textReplaced();
+}
+
+void TextModel::textReplaced()
+{
+    cursorLine = 0;
+    cursorCol = 0;
+    if (hasSelection) {
+        hasSelection = false;
+        selectionText = QString();
+        XSelection::setText(QString());
+    }
+    if (view) {
+        view->contentsHeightChanged();
+        view->ensureCharVisible(0, 0);
+        view->updateContentsWidth();
+        view->drawContents();
+    }
+    delete history;
+    history = new UndoHistory;
+    if (highlightOn)
+        highlight(nullptr);
+    Q_EMIT textChanged();
+}
+
+QByteArray TextModel::textBytes() const
+{
+    qsizetype total = lineCount() - 1;
+    for (int i = 0; i < lineCount(); ++i)
+        total += line(i).size();
+    QByteArray bytes;
+    bytes.reserve(total);
+    for (int i = 0; i < lineCount(); ++i) {
+        if (i)
+            bytes.append('\n');
+        bytes.append(line(i));
+    }
+    return bytes;
+}
+
+QString TextModel::text()
+{
+    textCache = QString::fromLatin1(textBytes());
+    return textCache;
+}
+
+void TextModel::replaceTabsWithSpaces()
+{
+    for (int l = 0; l < lineCount(); ++l) {
+        int i = int(line(l).indexOf('\t'));
+        while (i >= 0) {
+            const int column = displayColumn(line(l), i, tabColumns);
+            const int t = qMax(1, tabColumns);
+            const int spaces = t - column % t;
+            cursorLine = l;
+            cursorCol = i;
+            removeText(l, i, l, i + 1, true);
+            // Turning tabs into spaces never breaks lines, whatever the wrap mode.
+            insertInternal(QByteArray(spaces, ' '), true, false);
+            i = int(line(l).indexOf('\t', i + 1));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+void TextModel::undoLast()
+{
+    const int oldLine = cursorLine;
+    UndoStep *step = history->popUndo();
+    if (!step)
+        return;
+    auto moveTo = [&](int l, int c) {
+        cursorLine = qBound(0, l, lineCount() - 1);
+        cursorCol = c;
+        if (view && cursorLine != oldLine)
+            view->paintLine(oldLine);
+    };
+    if (step->isDeletion) {
+        moveTo(step->startLine, step->startCol);
+        insertInternal(step->text.toLatin1(), false, false);
+    } else {
+        removeText(step->startLine, step->startCol, step->endLine, step->endCol, false);
+        if (view && cursorLine != oldLine)
+            view->paintLine(oldLine);
+        if (step->grouped) {
+            UndoStep *pair = history->popUndo();
+            if (!pair)
+                return;
+            if (pair->grouped && pair->isDeletion) {
+                moveTo(pair->startLine, pair->startCol);
+                insertInternal(pair->text.toLatin1(), false, false);
+            }
+        }
+    }
+    recordCommand(0);
+}
+
+void TextModel::redoLast()
+{
+    const int oldLine = cursorLine;
+    UndoStep *step = history->popRedo();
+    if (!step)
+        return;
+    auto moveTo = [&](int l, int c) {
+        cursorLine = qBound(0, l, lineCount() - 1);
+        cursorCol = c;
+        if (view && cursorLine != oldLine)
+            view->paintLine(oldLine);
+    };
+    if (step->isDeletion) {
+        removeText(step->startLine, step->startCol, step->endLine, step->endCol, false);
+        if (view && cursorLine != oldLine)
+            view->paintLine(oldLine);
+        if (step->grouped) {
+            UndoStep *pair = history->popRedo();
+            if (!pair)
+                return;
+            if (pair->grouped && !pair->isDeletion) {
+                moveTo(pair->startLine, pair->startCol);
+                insertInternal(pair->text.toLatin1(), false, false);
+            }
+        }
+    } else {
+        moveTo(step->startLine, step->startCol);
+        insertInternal(step->text.toLatin1(), false, false);
+    }
+    recordCommand(1);
+}
+
+// ---------------------------------------------------------------------------
+// Syntax colouring
+
+void TextModel::highlight(const EditRange *range)
+{
+    // A syntax without elements colours nothing: no spans to keep.
+    if (!syntax || syntax->elementCount() == 0)
+        return;
+    syntax->highlight(*this, range);
+}
+
+bool TextModel::setSyntax(const QString &syntaxText)
+{
+    delete syntax;
+    syntax = new SyntaxList;
+    // The empty text (not a null one) is the plain syntax: black on white.
+    if (syntaxText.isEmpty() && !syntaxText.isNull()) {
+        textColor = x11Color(QStringLiteral("black"));
+        backgroundColor = x11Color(QStringLiteral("white"));
+        return true;
+    }
+    syntax->parse(syntaxText);
+    textColor = syntax->hasForegroundColor() ? syntax->foregroundColor()
+                                             : x11Color(QStringLiteral("black"));
+    backgroundColor = syntax->hasBackgroundColor() ? syntax->backgroundColor()
+                                                   : x11Color(QStringLiteral("gray70"));
+    if (highlightOn)
+        highlight(nullptr);
+    return false;
+}
+
+void TextModel::setSyntaxHighlighting(bool on)
+{
+    highlightOn = on;
+    if (on)
+        highlight(nullptr);
+    else if (syntax)
+        syntax->clearSpans();
+    if (view)
+        view->drawContents();
+}

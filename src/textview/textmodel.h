@@ -1,0 +1,151 @@
+// The text of a text widget without the window: the lines, the cursor, the one
+// selection, the undo history and the colour spans. Every change of the text
+// goes through the two primitives insertText and removeText; each updates the
+// lines, the cursor and the selection, hands the change to the highlighter,
+// repaints through the view, emits textChanged() then cursorChanged() and
+// records an undo step when asked.
+#ifndef VELMORAND_TEXTVIEW_TEXTMODEL_H
+#define VELMORAND_TEXTVIEW_TEXTMODEL_H
+
+#include "textview/editrange.h"
+#include "textview/linestore.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class SyntaxList;
+class UndoHistory;
+
+// What the model asks of the window that shows it. A model without a view
+// (tests, tools) skips all of it.
+class TextView
+{
+public:
+    virtual ~TextView();
+    // The number of lines changed: the contents height follows.
+    virtual void contentsHeightChanged() = 0;
+    // Recomputes the contents width; true when it changed.
+    virtual bool updateContentsWidth() = 0;
+    // Scrolls the character into view; true when the view moved.
+    virtual bool ensureCharVisible(int line, int index) = 0;
+    virtual void paintLine(int line) = 0;
+    // paintLine for every line from first to last that is in view.
+    virtual void paintLines(int first, int last) = 0;
+    // Repaints every visible line.
+    virtual void drawContents() = 0;
+    // The geometry of the NewLine wrap.
+    virtual int charWidth() const = 0;
+    virtual int visibleWidth() const = 0;
+    // A macro command (Undo 0, Redo 1, Cut 2, Copy 3, Paste 4) while learning.
+    virtual void recordCommand(int code) = 0;
+};
+
+class TextModel : public QObject, public LineSource
+{
+    Q_OBJECT
+
+public:
+    // pasteBuffer: the shared paste buffer, or null for a private one.
+    explicit TextModel(QString *pasteBuffer = nullptr, QObject *parent = nullptr);
+    ~TextModel() override;
+
+    void setView(TextView *view) { this->view = view; }
+
+    // LineSource
+    int lineCount() const override { return lines.size(); }
+    const QByteArray &line(int index) const override { return lines.at(index); }
+    int lineLength(int index) const { return int(lines.at(index).size()); }
+
+    // The edit primitives. Text is Latin-1: one byte per character.
+    void insertText(const QString &text, bool recordUndo);
+    void insertBytes(const QByteArray &text, bool recordUndo);
+    void removeText(int line1, int col1, int line2, int col2, bool recordUndo);
+
+    void deleteSelection();
+    void setSelection(int anchorLine, int anchorCol, int headLine, int headCol);
+    // Drops the selection (repainting its lines); puts "" on the X selection
+    // when asked.
+    void dropSelection(bool clearXSelection);
+    QString selectedText() const { return hasSelection ? selectionText : QString(); }
+
+    void copyText();
+    void cutText();
+    void pasteText();
+    void appendText(const QString &text);
+    void clearText();
+    void setLines(const QList<QByteArray> &lines, bool lastLineEnded);
+    // Replaces the whole text by the bytes split at line feeds: the same as
+    // setLines with the pieces, but the lines share the block's memory (hand
+    // it over with std::move to spare a copy).
+    void setText(QByteArray bytes);
+    QString text();
+    QByteArray textBytes() const;
+    void replaceTabsWithSpaces();
+
+    void undoLast();
+    void redoLast();
+    UndoHistory *undoHistory() const { return history; }
+
+    // The display column of the cursor in its line.
+    int cursorColumn() const;
+    int cursorLineNumber() const { return cursorLine + 1; }
+    // Clamps cursorCol to the length of its line.
+    void clampCursor();
+
+    // Syntax colouring. setSyntax returns true when the text was empty and not
+    // null (the widget then also takes white as its own background).
+    bool setSyntax(const QString &syntaxText);
+    void setSyntaxHighlighting(bool on);
+    SyntaxList *syntaxList() const { return syntax; }
+
+    QString *pasteBuffer() const { return paste; }
+
+    // State read and written by the widget, its keys and its mouse.
+    bool readOnly = false;
+    int cursorLine = 0;
+    int cursorCol = 0;
+    bool highlightOn = false;
+    int anchorLine = 0;
+    int anchorCol = 0;
+    int headLine = 0;
+    int headCol = 0;
+    bool hasSelection = false;
+    QString selectionText;
+    QString textCache;
+    QColor backgroundColor;
+    QColor textColor;
+    bool learning = false;
+    int tabMode = 0; // 0 Stops, 1 Emulate, 2 Space
+    int tabColumns = 2; // at least 1
+    int wrapMode = 0; // 0 None, 1 NewLine, 2 Continuous
+
+public Q_SLOTS:
+    // The X selection changed owner: a selection whose text is no longer there
+    // is dropped.
+    void selectionChanged();
+
+Q_SIGNALS:
+    void textChanged();
+    void cursorChanged();
+
+private:
+    void insertInternal(const QByteArray &text, bool recordUndo, bool mayWrap);
+    void newLineWrap();
+    void highlight(const EditRange *range);
+    void paintSelectionLines(int anchor, int head);
+    QString buildSelectionText(int line1, int col1, int line2, int col2) const;
+    void recordCommand(int code);
+    void textReplaced();
+
+    LineStore lines;
+    TextView *view = nullptr;
+    UndoHistory *history = nullptr;
+    SyntaxList *syntax = nullptr;
+    QString *paste = nullptr;
+    bool ownsPaste = false;
+};
+
+#endif

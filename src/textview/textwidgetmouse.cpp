@@ -1,0 +1,241 @@
+// The mouse of the text widget: a left click places the cursor, Shift+click
+// selects from the previous cursor, a left drag selects (scrolling by itself
+// beyond the edges), a double-click selects a word, a middle click pastes the X
+// selection, and a right click is reported to the owner.
+#include "textview/colortextwidget.h"
+
+#include "textview/xselection.h"
+
+#include <QMouseEvent>
+
+namespace {
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+} // namespace
+
+void ColorTextWidget::placeCursor(const QPoint &pos)
+{
+    TextModel &m = *text_;
+    int lineUnder = 0;
+    int column = 0;
+    positionAt(pos, &lineUnder, &column);
+    if (lineUnder < 0)
+        return; // the cursor stays where it was
+    if (lineUnder >= m.lineCount()) {
+        m.cursorLine = m.lineCount() - 1;
+        m.cursorCol = m.lineLength(m.cursorLine);
+    } else {
+        m.cursorLine = lineUnder;
+        m.cursorCol = charIndex(m.line(lineUnder), column);
+    }
+}
+
+void ColorTextWidget::mousePressEvent(QMouseEvent *event)
+{
+    TextModel &m = *text_;
+    buttonReleased = false;
+    const int oldLine = m.cursorLine;
+    const int oldCol = m.cursorCol;
+    placeCursor(event->position().toPoint());
+
+    switch (event->button()) {
+    case Qt::RightButton:
+        dragging = false;
+        Q_EMIT rightClick(event);
+        break;
+    case Qt::MiddleButton: {
+        dragging = false;
+        const bool inside = m.hasSelection
+                && ((m.anchorCol < m.cursorCol && m.cursorCol < m.headCol
+                     && m.anchorLine <= m.cursorLine && m.cursorLine <= m.headLine)
+                    || (m.headCol < m.cursorCol && m.cursorCol < m.anchorCol
+                        && m.headLine <= m.cursorLine && m.cursorLine <= m.anchorLine));
+        if (!inside) {
+            const QString pasted = XSelection::text();
+            if (!pasted.isEmpty())
+                m.insertText(pasted, true);
+        }
+        break;
+    }
+    case Qt::LeftButton:
+        dragging = true;
+        // The old selection loses its highlight on all of its lines.
+        m.dropSelection(false);
+        if (event->modifiers() & Qt::ShiftModifier) {
+            m.setSelection(oldLine, oldCol, m.cursorLine, m.cursorCol);
+        } else {
+            m.anchorLine = m.headLine = m.cursorLine;
+            m.anchorCol = m.headCol = m.cursorCol;
+            m.hasSelection = false;
+            m.selectionText = QString();
+            XSelection::setText(QString());
+        }
+        break;
+    default:
+        dragging = false;
+        break;
+    }
+
+    if (oldLine != m.cursorLine)
+        paintLine(oldLine);
+    paintLine(m.cursorLine);
+    Q_EMIT cursorChanged();
+}
+
+void ColorTextWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (buttonReleased)
+        return; // the release after a double-click
+    dragging = false;
+    if (event->button() == Qt::LeftButton) {
+        dragSelect(event);
+        stopScrollTimer(hScrollTimer, hScrollOn);
+        stopScrollTimer(vScrollTimer, vScrollOn);
+    }
+    Q_EMIT cursorChanged();
+    buttonReleased = true;
+}
+
+void ColorTextWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging)
+        dragSelect(event);
+    Q_EMIT cursorChanged();
+}
+
+void ColorTextWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    TextModel &m = *text_;
+    const int oldLine = m.cursorLine;
+    placeCursor(event->position().toPoint());
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m.hasSelection)
+        m.dropSelection(false);
+    else if (oldLine != m.anchorLine)
+        paintLine(oldLine);
+    paintLine(m.anchorLine);
+
+    const QByteArray &text = m.line(m.cursorLine);
+    const int length = int(text.size());
+    int start = m.cursorCol;
+    while (start >= 0 && start < length && isWordChar(text.at(start)))
+        --start;
+    ++start;
+    int end = m.cursorCol;
+    while (end < length && isWordChar(text.at(end)))
+        ++end;
+    if (start < end) {
+        m.anchorLine = m.headLine = m.cursorLine;
+        m.anchorCol = start;
+        m.headCol = end;
+        m.hasSelection = true;
+        m.selectionText = QString::fromLatin1(text.mid(start, end - start));
+        XSelection::setText(m.selectionText);
+    }
+    m.cursorCol = end;
+    paintLine(m.cursorLine);
+}
+
+void ColorTextWidget::startScrollTimer(std::unique_ptr<QTimer> &timer, bool &on,
+                                       void (ColorTextWidget::*slot)())
+{
+    if (timer)
+        return;
+    timer = std::make_unique<QTimer>();
+    connect(timer.get(), &QTimer::timeout, this, slot);
+    timer->start(20);
+    on = true;
+}
+
+void ColorTextWidget::stopScrollTimer(std::unique_ptr<QTimer> &timer, bool &on)
+{
+    timer.reset();
+    on = false;
+}
+
+void ColorTextWidget::dragSelect(QMouseEvent *event)
+{
+    TextModel &m = *text_;
+    const QPoint pos = event->position().toPoint();
+    int lineUnder = 0;
+    int column = 0;
+    positionAt(pos, &lineUnder, &column);
+    bool moved = false;
+
+    if (pos.y() < 0) {
+        startScrollTimer(vScrollTimer, vScrollOn, &ColorTextWidget::scrollUp);
+    } else if (pos.y() > visibleHeight()) {
+        startScrollTimer(vScrollTimer, vScrollOn, &ColorTextWidget::scrollDown);
+    } else {
+        m.cursorLine = qBound(0, lineUnder, m.lineCount() - 1);
+        moved = true;
+        stopScrollTimer(vScrollTimer, vScrollOn);
+    }
+
+    if (pos.x() < 0) {
+        startScrollTimer(hScrollTimer, hScrollOn, &ColorTextWidget::scrollLeft);
+    } else if (pos.x() > visibleWidth()) {
+        startScrollTimer(hScrollTimer, hScrollOn, &ColorTextWidget::scrollRight);
+    } else {
+        m.cursorCol = qMin(charIndex(m.line(m.cursorLine), column), m.lineLength(m.cursorLine));
+        moved = true;
+        stopScrollTimer(hScrollTimer, hScrollOn);
+    }
+
+    if (moved)
+        m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
+}
+
+// One step of automatic scrolling during a drag selection. The cursor column is
+// kept within the line it lands on.
+void ColorTextWidget::scrollUp()
+{
+    TextModel &m = *text_;
+    resizing = true;
+    m.cursorLine = qMax(0, contentsY() / lineHeight_ - 1);
+    m.clampCursor();
+    scrollBy(0, -lineHeight_);
+    m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
+    resizing = false;
+    drawContents();
+}
+
+void ColorTextWidget::scrollDown()
+{
+    TextModel &m = *text_;
+    resizing = true;
+    m.cursorLine = qMin((contentsY() + visibleHeight()) / lineHeight_ + 1, m.lineCount() - 1);
+    m.clampCursor();
+    scrollBy(0, lineHeight_);
+    m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
+    resizing = false;
+    drawContents();
+}
+
+void ColorTextWidget::scrollLeft()
+{
+    TextModel &m = *text_;
+    resizing = true;
+    m.cursorCol = qMax(0, m.cursorCol - 1);
+    m.clampCursor();
+    scrollBy(-charWidth_, 0);
+    m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
+    resizing = false;
+    drawContents();
+}
+
+void ColorTextWidget::scrollRight()
+{
+    TextModel &m = *text_;
+    resizing = true;
+    m.cursorCol = qMin(m.cursorCol + 1, m.lineLength(m.cursorLine));
+    scrollBy(charWidth_, 0);
+    m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
+    resizing = false;
+    drawContents();
+}

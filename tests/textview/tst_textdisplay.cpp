@@ -1,0 +1,420 @@
+// The display of the text widget: the display form of lines, display columns
+// and their inverse, the scroll geometry, and the pixels composed into the
+// backing image (background, selection, cursor, syntax colours).
+#include "textview/colortextwidget.h"
+#include "textview/displaycolumns.h"
+
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+QByteArray bytes(const char *text, int size = -1)
+{
+    return size < 0 ? QByteArray(text) : QByteArray(text, size);
+}
+
+} // namespace
+
+class TestTextDisplay : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void expansion_data();
+    void expansion();
+    void columnsAndIndices_data();
+    void columnsAndIndices();
+    void controlNames();
+
+    void contentsFollowLinesInView();
+    void ensureCharVisibleScrollsLastLineIn();
+
+    void pixels_data();
+    void pixels();
+    void selectionStartingAtLineEndShowsNothing();
+    void controlCharactersDrawTheirNames();
+    void syntaxColoursCells();
+    void bracketCellsBlankWithFocusOnly();
+    void scrolledViewShowsTheSamePixels();
+    void plainSyntaxWhitensTheWidget();
+
+private:
+    static QImage lineImage(ColorTextWidget &w, int line)
+    {
+        const QImage &image = w.backingImage();
+        return image.copy(0, line * w.lineHeight() - w.contentsY(), image.width(), w.lineHeight());
+    }
+};
+
+void TestTextDisplay::expansion_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QByteArray>("shown");
+
+    QTest::newRow("tab to the next stop of 3") << bytes("abcde\tx") << 3 << bytes("abcde x");
+    QTest::newRow("tab at column 0 of 4") << bytes("\tx") << 4 << bytes("    x");
+    QTest::newRow("tab at column 2 of 4") << bytes("ab\tx") << 4 << bytes("ab  x");
+    QTest::newRow("control names before tabs") << bytes("\x01\tx") << 4 << bytes("<soh>   x");
+    QTest::newRow("delete") << bytes("a\x7f") << 2 << bytes("a<del>");
+    QTest::newRow("nul") << bytes("\0b", 2) << 2 << bytes("<nul>b");
+    QTest::newRow("high bytes as themselves") << bytes("\xe9\x80") << 2 << bytes("\xe9\x80");
+    QTest::newRow("escape and unit separator") << bytes("\x1b\x1f") << 2 << bytes("<esc><us>");
+}
+
+void TestTextDisplay::expansion()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, tab);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(expandLine(line, tab), shown);
+    // The width of the whole line is the length of its display form.
+    QCOMPARE(displayColumn(line, int(line.size()), tab), int(shown.size()));
+}
+
+void TestTextDisplay::columnsAndIndices_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QList<int>>("columns"); // displayColumn of index 0, 1, ...
+    QTest::addColumn<QList<int>>("indices"); // charIndex of column 0, 1, ...
+
+    QTest::newRow("soh then a letter")
+            << bytes("\x01z") << 2 << QList<int>{0, 5, 6} << QList<int>{0, 1, 1, 1, 1, 1, 2, 2};
+    QTest::newRow("delete") << bytes("\x7fz") << 2 << QList<int>{0, 5, 6}
+                            << QList<int>{0, 1, 1, 1, 1, 1, 2};
+    QTest::newRow("tab of 3 at column 5")
+            << bytes("abcde\tz") << 3 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7}
+            << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 7};
+    QTest::newRow("tabs of 4") << bytes("\ta\tb") << 4 << QList<int>{0, 4, 5, 8, 9}
+                               << QList<int>{0, 1, 1, 1, 1, 2, 3, 3, 3, 4, 4};
+    QTest::newRow("empty line") << QByteArray() << 2 << QList<int>{0} << QList<int>{0, 0, 0};
+}
+
+void TestTextDisplay::columnsAndIndices()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, tab);
+    QFETCH(QList<int>, columns);
+    QFETCH(QList<int>, indices);
+    for (int i = 0; i < columns.size(); ++i)
+        QCOMPARE(displayColumn(line, i, tab), columns.at(i));
+    for (int c = 0; c < indices.size(); ++c)
+        QCOMPARE(charIndex(line, c, tab), indices.at(c));
+    // Beyond the line and before it.
+    QCOMPARE(displayColumn(line, int(line.size()) + 5, tab), columns.last());
+    QCOMPARE(displayColumn(line, -3, tab), -3);
+    QCOMPARE(charIndex(line, 1000, tab), int(line.size()));
+}
+
+void TestTextDisplay::controlNames()
+{
+    QCOMPARE(QByteArray(controlName(0)), QByteArray("<nul>"));
+    QCOMPARE(QByteArray(controlName(8)), QByteArray("<bs>"));
+    QCOMPARE(QByteArray(controlName(31)), QByteArray("<us>"));
+    QCOMPARE(QByteArray(controlName(127)), QByteArray("<del>"));
+    QVERIFY(!controlName(9));
+    QVERIFY(!controlName(10));
+    QVERIFY(!controlName(' '));
+    QVERIFY(!controlName(126));
+    QVERIFY(!controlName(200));
+    // The width of every byte agrees with its name.
+    for (int code = 0; code < 256; ++code) {
+        if (code == '\t')
+            continue;
+        const char *name = controlName(static_cast<unsigned char>(code));
+        QCOMPARE(cellWidth(static_cast<unsigned char>(code), 0, 2), name ? int(strlen(name)) : 1);
+    }
+}
+
+void TestTextDisplay::contentsFollowLinesInView()
+{
+    ColorTextWidget w(nullptr, "display", QString(), nullptr);
+    w.resize(300, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int cw = w.charWidth();
+    const int lh = w.lineHeight();
+
+    QList<QByteArray> lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QByteArray(i == 150 ? 300 : 5, 'x');
+    w.setLines(lines, false);
+    QCOMPARE(w.contentsHeight(), 200 * lh);
+    // Short lines: three pixels wider than the viewport.
+    QCOMPARE(w.contentsWidth(), w.visibleWidth() + 3);
+    // The long line counts once it is in view.
+    w.setContentsPos(0, 145 * lh);
+    QCOMPARE(w.contentsWidth(), 300 * cw + 7);
+    QCOMPARE(w.horizontalScrollBar()->maximum(), 300 * cw + 7 - w.visibleWidth());
+    w.setContentsPos(0, 0);
+    QCOMPARE(w.contentsWidth(), w.visibleWidth() + 3);
+
+    // A new font: the contents stay one line height per line.
+    w.setEditorFont(QStringLiteral("Nonexistent Family"), 20, 7);
+    QCOMPARE(w.fontId(), 7);
+    QCOMPARE(w.fontPointSize(), 20);
+    QVERIFY(QFontInfo(w.editorFont()).fixedPitch());
+    QCOMPARE(w.contentsHeight(), 200 * w.lineHeight());
+}
+
+void TestTextDisplay::ensureCharVisibleScrollsLastLineIn()
+{
+    ColorTextWidget w(nullptr, "display", QString(), nullptr);
+    w.resize(300, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int lh = w.lineHeight();
+    QList<QByteArray> lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QByteArray::number(i);
+    w.setLines(lines, false);
+    QVERIFY(w.ensureCharVisible(99, 0));
+    QCOMPARE(w.contentsY(), 100 * lh - w.visibleHeight());
+    QVERIFY(!w.ensureCharVisible(99, 0));
+    // Going up: the line comes in one line height below the top edge.
+    QVERIFY(w.ensureCharVisible(50, 0));
+    QCOMPARE(w.contentsY(), 50 * lh - lh);
+    QVERIFY(w.ensureCharVisible(0, 0));
+    QCOMPARE(w.contentsY(), 0);
+    // Output appended to a read-only pane is scrolled into view, wherever the
+    // cursor was.
+    w.setReadOnly(true);
+    w.appendText(QStringLiteral("\nmore\nlast"));
+    QCOMPARE(w.cursorLine(), 101);
+    QCOMPARE(w.cursorCol(), 4);
+    QCOMPARE(w.contentsY(), 102 * lh - w.visibleHeight());
+    QVERIFY(w.isReadOnly());
+}
+
+void TestTextDisplay::pixels_data()
+{
+    QTest::addColumn<QString>("syntax");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("selected");
+    QTest::addColumn<QColor>("cursor");
+
+    // Qt::gray is #a0a0a4: ORed into black, ANDed into white and gray70.
+    QTest::newRow("black") << QStringLiteral("bgcolor black\nfgcolor white\n") << QColor(0, 0, 0)
+                           << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::white);
+    QTest::newRow("navy") << QStringLiteral("bgcolor navy\n") << QColor(0, 0, 0x80)
+                          << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::white);
+    QTest::newRow("white") << QStringLiteral("bgcolor white\n") << QColor(255, 255, 255)
+                           << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::black);
+    QTest::newRow("gray70 by default")
+            << QString() << QColor(179, 179, 179) << QColor(0xa0, 0xa0, 0xa0) << QColor(Qt::black);
+}
+
+void TestTextDisplay::pixels()
+{
+    QFETCH(QString, syntax);
+    QFETCH(QColor, background);
+    QFETCH(QColor, selected);
+    QFETCH(QColor, cursor);
+
+    ColorTextWidget w(nullptr, "display", syntax, nullptr);
+    w.resize(400, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int cw = w.charWidth();
+    const int lh = w.lineHeight();
+    const QColor viewportColor = w.viewport()->palette().color(w.viewport()->backgroundRole());
+
+    w.setLines({"abc", "de", "", "fghij"}, false);
+    w.setSelection(0, 1, 2, 0);
+    w.setCursorPosition(3, 2);
+    const QImage &image = w.backingImage();
+    auto at = [&](int column, int line) {
+        // The middle of a cell, on its top pixel row plus a few.
+        return QColor(image.pixel(4 + column * cw + cw / 2, line * lh + 2));
+    };
+    auto pixelAt = [&](int x, int y) { return QColor(image.pixel(x, y)); };
+
+    // Line 0: selected from column 1 to the right edge; column 0 plain.
+    QCOMPARE(at(10, 0), selected);
+    QCOMPARE(pixelAt(w.visibleWidth() - 1, 2), selected);
+    // Line 1 (in the middle) and the empty line 2 (before its end: nothing).
+    QCOMPARE(at(20, 1), selected);
+    QCOMPARE(at(5, 2), background);
+    // Line 3, not selected, holds the cursor at column 2.
+    QCOMPARE(at(10, 3), background);
+    const int cursorX = 4 + 2 * cw;
+    QCOMPARE(pixelAt(cursorX, 3 * lh + lh / 2), cursor);
+    QCOMPARE(pixelAt(cursorX - 2, 3 * lh), cursor);
+    QCOMPARE(pixelAt(cursorX + 2, 4 * lh - 1), cursor);
+    QCOMPARE(pixelAt(cursorX + 3, 4 * lh - 1), background);
+    // The left margin and the area below the last line keep the widget's colour.
+    QCOMPARE(pixelAt(1, 3 * lh + 1), viewportColor);
+    QCOMPARE(pixelAt(50, 4 * lh + 3), viewportColor);
+
+    // Dropping the selection repaints its lines.
+    w.model()->dropSelection(true);
+    QCOMPARE(QColor(w.backingImage().pixel(4 + 10 * cw, 2)), background);
+    QCOMPARE(QColor(w.backingImage().pixel(4 + 20 * cw, lh + 2)), background);
+}
+
+void TestTextDisplay::selectionStartingAtLineEndShowsNothing()
+{
+    ColorTextWidget w(nullptr, "display", QStringLiteral("bgcolor white\n"), nullptr);
+    w.resize(400, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setLines({"abc", " e", ""}, false);
+    w.setCursorPosition(2, 0);
+    const QImage plain = lineImage(w, 0);
+    w.setSelection(0, 3, 1, 1);
+    QCOMPARE(lineImage(w, 0), plain);
+    // The next line does show its part.
+    QCOMPARE(QColor(w.backingImage().pixel(4 + 0 * w.charWidth() + 1, w.lineHeight() + 3)),
+             QColor(0xa0, 0xa0, 0xa4));
+}
+
+void TestTextDisplay::controlCharactersDrawTheirNames()
+{
+    ColorTextWidget w(nullptr, "display", QStringLiteral("bgcolor white\n"), nullptr);
+    w.resize(400, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setTabWidth(4);
+    w.setLines({QByteArray("\x01"
+                           "a\tb\x7f",
+                           5),
+                QByteArray("<soh>a  b<del>"), QByteArray("\0z", 2), QByteArray("<nul>z"),
+                QByteArray()},
+               false);
+    w.setCursorPosition(4, 0); // away from the samples
+    QCOMPARE(lineImage(w, 0), lineImage(w, 1));
+    QCOMPARE(lineImage(w, 2), lineImage(w, 3));
+    QVERIFY(lineImage(w, 0) != lineImage(w, 2));
+}
+
+void TestTextDisplay::syntaxColoursCells()
+{
+    ColorTextWidget w(nullptr, "display",
+                      QStringLiteral("bgcolor white\nfgcolor black\nkeyword if red3 bold\n"),
+                      nullptr);
+    w.resize(400, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setLines({"if x", "if x", "elif"}, false);
+    w.setCursorPosition(2, 4);
+    auto hasColour = [&](int line, int firstCol, int lastCol, auto test) {
+        const QImage &image = w.backingImage();
+        for (int y = line * w.lineHeight(); y < (line + 1) * w.lineHeight(); ++y)
+            for (int x = 4 + firstCol * w.charWidth(); x < 4 + lastCol * w.charWidth(); ++x)
+                if (test(QColor(image.pixel(x, y))))
+                    return true;
+        return false;
+    };
+    auto reddish = [](const QColor &c) { return c.red() > 120 && c.green() < 60 && c.blue() < 60; };
+    QVERIFY(!hasColour(0, 0, 2, reddish));
+    w.setSyntaxHighlighting(true);
+    QVERIFY(hasColour(0, 0, 2, reddish));
+    QVERIFY(hasColour(1, 0, 2, reddish));
+    QVERIFY(!hasColour(0, 2, 4, reddish));
+    QVERIFY(!hasColour(2, 0, 4, reddish));
+    // Typing keeps the colours of the edited line current.
+    w.setCursorPosition(2, 0);
+    w.insertText(QStringLiteral("if "), true);
+    QVERIFY(hasColour(2, 0, 2, reddish));
+    w.setSyntaxHighlighting(false);
+    QVERIFY(!hasColour(0, 0, 2, reddish));
+}
+
+void TestTextDisplay::bracketCellsBlankWithFocusOnly()
+{
+    ColorTextWidget w(nullptr, "display", QStringLiteral("bgcolor white\n"), nullptr);
+    w.resize(400, 200);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setLines({"(a)", "xyz", "(a)"}, false);
+    w.setCursorPosition(1, 0);
+    const QImage shown = lineImage(w, 0);
+    w.parenMatchOn = true;
+    w.parenFound = true;
+    w.openParenLine = 0;
+    w.openParenCol = 0;
+    w.closeParenLine = 0;
+    w.closeParenCol = 2;
+    w.blinkOn = false;
+    w.clearFocus();
+    QVERIFY(!w.hasFocus());
+    w.paintLine(0);
+    // Without focus the brackets show.
+    QCOMPARE(lineImage(w, 0), shown);
+
+    w.activateWindow();
+    w.setFocus();
+    QTRY_VERIFY(w.hasFocus());
+    w.paintLine(0);
+    const QImage blank = lineImage(w, 0);
+    QVERIFY(blank != shown);
+    // Only the two bracket cells are blank: the letter between them shows.
+    const int cw = w.charWidth();
+    QCOMPARE(blank.copy(4 + cw, 0, cw, w.lineHeight()), shown.copy(4 + cw, 0, cw, w.lineHeight()));
+    bool anyInk = false;
+    for (int x = 4; x < 4 + cw; ++x)
+        for (int y = 0; y < w.lineHeight(); ++y)
+            anyInk = anyInk || QColor(blank.pixel(x, y)) != QColor(Qt::white);
+    QVERIFY(!anyInk);
+    w.blinkOn = true;
+    w.paintLine(0);
+    QCOMPARE(lineImage(w, 0), shown);
+}
+
+void TestTextDisplay::plainSyntaxWhitensTheWidget()
+{
+    QWidget holder;
+    QPalette pal = holder.palette();
+    pal.setColor(QPalette::Base, QColor(10, 20, 30));
+    holder.setPalette(pal);
+    ColorTextWidget plain(&holder, "plain", QStringLiteral(""), nullptr);
+    QCOMPARE(plain.backgroundColor(), QColor(Qt::white));
+    QCOMPARE(plain.textColor(), QColor(Qt::black));
+    QCOMPARE(plain.viewport()->palette().color(QPalette::Base), QColor(Qt::white));
+
+    ColorTextWidget fg(&holder, "fg", QStringLiteral("fgcolor red\n"), nullptr);
+    QCOMPARE(fg.backgroundColor(), QColor(179, 179, 179));
+    QCOMPARE(fg.textColor(), QColor(255, 0, 0));
+    QCOMPARE(fg.viewport()->palette().color(QPalette::Base), QColor(10, 20, 30));
+
+    ColorTextWidget null(&holder, "null", QString(), nullptr);
+    QCOMPARE(null.backgroundColor(), QColor(179, 179, 179));
+    QCOMPARE(null.textColor(), QColor(Qt::black));
+}
+
+void TestTextDisplay::scrolledViewShowsTheSamePixels()
+{
+    // The same text in a wide view and in a narrow one scrolled sideways by a
+    // part of a cell: what the narrow one shows is a slice of the wide one.
+    const QString syntax = QStringLiteral("bgcolor black\nfgcolor white\nkeyword ab red\n");
+    ColorTextWidget wide(nullptr, "wide", syntax, nullptr);
+    ColorTextWidget narrow(nullptr, "narrow", syntax, nullptr);
+    wide.resize(1200, 120);
+    narrow.resize(300, 120);
+    wide.show();
+    narrow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wide));
+    QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+    const QByteArray text = "x\tab \x01 ab " + QByteArray(150, 'y');
+    for (ColorTextWidget *w : {&wide, &narrow}) {
+        w->setTabWidth(4);
+        w->setSyntaxHighlighting(true);
+        w->setLines({text, "ab", ""}, false);
+        w->setSelection(0, 2, 1, 1);
+        w->setCursorPosition(2, 0);
+    }
+    const int shift = 6 * narrow.charWidth() + narrow.charWidth() / 2 + 4;
+    narrow.setContentsPos(shift, 0);
+    QCOMPARE(narrow.contentsX(), shift);
+    const QImage &a = wide.backingImage();
+    const QImage &b = narrow.backingImage();
+    QVERIFY(wide.visibleWidth() >= shift + narrow.visibleWidth());
+    for (int y = 0; y < 2 * narrow.lineHeight(); ++y)
+        for (int x = 0; x < narrow.visibleWidth(); ++x)
+            QCOMPARE(QColor(b.pixel(x, y)), QColor(a.pixel(x + shift, y)));
+}
+
+QTEST_MAIN(TestTextDisplay)
+#include "tst_textdisplay.moc"
