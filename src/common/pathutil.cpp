@@ -9,7 +9,12 @@
 #include <QList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -301,4 +306,49 @@ void expandVariables(QString &path)
         path = before + value + after;
         pos = path.indexOf(QLatin1Char('$'), pos + value.size());
     }
+}
+
+bool writeFileReplacing(const QString &path, const QByteArray &content)
+{
+    const QFileInfo info(path);
+    const QString realPath = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QByteArray target = QFile::encodeName(realPath);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    // mkostemp makes the file private; give it the old file's mode, or the
+    // mode a new file would get.
+    struct stat old;
+    mode_t mode;
+    if (::stat(target.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+
+    const char *data = content.constData();
+    qsizetype left = content.size();
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            ok = false;
+            break;
+        }
+        data += written;
+        left -= written;
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temporary.constData(), target.constData()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
 }

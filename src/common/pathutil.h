@@ -36,4 +36,11 @@ void expandVariables(QString &path);
 // leading "." are ordinary characters. Same rules as fnmatch(3) with flags 0.
 bool wildcardMatch(const QString &pattern, const QString &name);
 
+// Writes content as the whole new file at path. The bytes go to a temporary
+// file beside it, every write checked, which then replaces the file with
+// rename(2): a full disk or any other failure leaves the old file whole and no
+// temporary behind. A link is followed so that its target is replaced; the old
+// file's mode is kept (a new file gets 0666 less the umask). False on failure.
+bool writeFileReplacing(const QString &path, const QByteArray &content);
+
 #endif

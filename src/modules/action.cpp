@@ -1,6 +1,66 @@
 #include "modules/action.h"
 
+#include "app/globals.h"
+#include "capture/capturedialog.h"
+#include "capture/child.h"
+#include "common/pathutil.h"
 #include "common/textutil.h"
+#include "modules/module.h"
+#include "navigator/navshell.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QThread>
+
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+Action::CaptureHook &captureHook()
+{
+    static Action::CaptureHook hook;
+    return hook;
+}
+
+// Whether the captured-command window takes runs by a direct call.
+template<typename Dialog, typename = void> struct TakesRuns : std::false_type
+{ };
+template<typename Dialog>
+struct TakesRuns<Dialog,
+                 std::void_t<decltype(std::declval<Dialog &>().runInDirectory(
+                         QString(), QString(), QString(), QString(), QString(), true))>>
+    : std::true_type
+{ };
+
+template<typename Dialog>
+void handToCaptureWindow(Dialog *dialog, const QString &folder, const QString &command,
+                         const QString &fileName, const QString &title, const QString &pictureName,
+                         bool addToHistory)
+{
+    if constexpr (TakesRuns<Dialog>::value) {
+        dialog->runInDirectory(folder, command, fileName, title, pictureName, addToHistory);
+    } else {
+        QMetaObject::invokeMethod(dialog, "runInDirectory", Qt::DirectConnection,
+                                  Q_ARG(QString, folder), Q_ARG(QString, command),
+                                  Q_ARG(QString, fileName), Q_ARG(QString, title),
+                                  Q_ARG(QString, pictureName), Q_ARG(bool, addToHistory));
+    }
+}
+
+// The directory of the current module; of the last loaded one while the main
+// window has none.
+QString currentModuleDirectory()
+{
+    NavShell *shell = NavShell::shell();
+    if (shell && shell->module())
+        return shell->module()->directory();
+    return moduleDirectory;
+}
+
+const qint64 detachedPauseMs = 100;
+
+} // namespace
 
 Action::Action(const QString &commandText, const QString &label, const QString &pictureName,
                bool addToHistory)
@@ -46,4 +106,101 @@ void Action::rewind()
     position = 0;
     currentCommand = commands.isEmpty() ? QString() : commands.constFirst();
     title.clear();
+}
+
+QString Action::substituted(const QString &text, const QString &pattern, const QString &value)
+{
+    if (pattern.isEmpty() || value.isEmpty() || text.isEmpty())
+        return text;
+    QString result = text;
+    qsizetype pos = result.indexOf(pattern, 0, Qt::CaseSensitive);
+    while (pos >= 0) {
+        const qsizetype after = pos + pattern.size();
+        if (after < result.size() && result.at(after).isLetter()) {
+            // "%s" in "%size" is another variable's name.
+            pos = result.indexOf(pattern, after, Qt::CaseSensitive);
+            continue;
+        }
+        result.replace(pos, pattern.size(), value);
+        // The inserted value is not searched again.
+        pos = result.indexOf(pattern, pos + value.size(), Qt::CaseSensitive);
+    }
+    return result;
+}
+
+void Action::replaceAll(const QString &pattern, const QString &value)
+{
+    currentCommand = substituted(currentCommand, pattern, value);
+}
+
+void Action::resolveModuleProgram(QString &command)
+{
+    const qsizetype blank = command.indexOf(QLatin1Char(' '));
+    const QString word = blank < 0 ? command : command.left(blank);
+    const QString program = QStringLiteral("bin/") + word;
+    const QString dir = findInPath(moduleDirectory, program);
+    if (dir.isEmpty())
+        return;
+    command = dir + program + (blank < 0 ? QString() : command.mid(blank));
+}
+
+QString Action::documentCommand(const QString &document, const QString &moduleDir,
+                                const QString &browser)
+{
+    QString path = document;
+    if (!path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1String("://")))
+        path = moduleDir + QLatin1Char('/') + path;
+    return browser + QLatin1Char(' ') + path;
+}
+
+bool Action::execute(const QString &folder, const QString &fileName)
+{
+    if (atEnd())
+        return false;
+    if (currentCommand.isEmpty())
+        return true;
+
+    bool captured = false;
+    if (currentCommand.startsWith(QLatin1Char('@'))) {
+        captured = true;
+        currentCommand.remove(0, 1);
+    } else if (currentCommand.startsWith(QLatin1Char('$'))) {
+        // Builtins belong to the action runner.
+        return true;
+    }
+
+    if (currentCommand.startsWith(QLatin1Char('(')) && currentCommand.endsWith(QLatin1Char(')'))
+        && currentCommand.size() >= 2) {
+        currentCommand = documentCommand(currentCommand.mid(1, currentCommand.size() - 2),
+                                         currentModuleDirectory(), browserCommand);
+    } else {
+        replaceAll(QStringLiteral("%s"), fileName);
+        resolveModuleProgram(currentCommand);
+    }
+
+    const QString runTitle = title.isEmpty() ? labelText : title;
+    if (captured) {
+        if (captureHook()) {
+            captureHook()(folder, currentCommand, fileName, runTitle, picture, addToHistory);
+        } else if (CaptureDialog *dialog = NavShell::captureDialog()) {
+            handToCaptureWindow(dialog, folder, currentCommand, fileName, runTitle, picture,
+                                addToHistory);
+        }
+        return true;
+    }
+
+    QElapsedTimer started;
+    started.start();
+    Child::startDetached(folder, currentCommand);
+    // The pause keeps a burst of detached commands from starting all at once;
+    // no events are processed meanwhile.
+    for (qint64 left = detachedPauseMs - started.elapsed(); left > 0;
+         left = detachedPauseMs - started.elapsed())
+        QThread::msleep(static_cast<unsigned long>(left));
+    return true;
+}
+
+void Action::setCaptureHook(CaptureHook hook)
+{
+    captureHook() = std::move(hook);
 }

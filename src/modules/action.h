@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Action
 {
 public:
@@ -26,6 +28,36 @@ public:
     // Back to the first command; the title of the run is forgotten.
     void rewind();
     void setTitle(const QString &title) { this->title = title; }
+
+    // Replaces every occurrence of pattern in the current command by value,
+    // except where a letter follows directly ("%s" in "%size" stays).
+    // Nothing happens when pattern, value or the command is empty.
+    void replaceAll(const QString &pattern, const QString &value);
+    // The same on any text.
+    static QString substituted(const QString &text, const QString &pattern, const QString &value);
+
+    // When the module directory (of the last loaded module) holds
+    // bin/<first word of command>, the first word becomes that program's path.
+    static void resolveModuleProgram(QString &command);
+
+    // The help browser's command line for a document named in parentheses:
+    // a name that is neither absolute nor a URL lies in the module directory.
+    static QString documentCommand(const QString &document, const QString &moduleDir,
+                                   const QString &browser);
+
+    // Runs the current command in folder, with fileName for "%s": a command
+    // beginning with "@" is handed to the captured-command window, a document
+    // in parentheses goes to the help browser, anything else but a builtin
+    // ("$...") is started detached, followed by a 100 ms pause in which no
+    // events are processed. False only when past the last command.
+    bool execute(const QString &folder, const QString &fileName);
+
+    // Replaces the hand-off of captured commands to the captured-command
+    // window (tests record them with it); a null hook restores it.
+    using CaptureHook = std::function<void(const QString &folder, const QString &command,
+                                           const QString &fileName, const QString &title,
+                                           const QString &pictureName, bool addToHistory)>;
+    static void setCaptureHook(CaptureHook hook);
 
     const QStringList &commandList() const { return commands; }
     QString label() const { return labelText; }

@@ -8,11 +8,7 @@
 #include <QFileInfo>
 #include <QWidget>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -170,52 +166,7 @@ bool NavPreferences::write() const
 {
     if (fileName.isEmpty())
         return false;
-    // The new text goes to a temporary file beside the old one, which is
-    // replaced (rename(2)) only once everything has been written: a full disk
-    // or any other failure leaves the old file whole. A link is followed so
-    // that the file it points to is replaced, not the link.
-    const QFileInfo info(fileName);
-    const QString path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-
-    // mkostemp makes the file private; give it the old file's mode, or the
-    // mode a new file would get.
-    struct stat old;
-    mode_t mode;
-    if (::stat(target.constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-
-    const QByteArray text = fileText();
-    const char *data = text.constData();
-    qsizetype left = text.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temporary.constData(), target.constData()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
+    return writeFileReplacing(fileName, fileText());
 }
 
 void NavPreferences::applyGeometry(QWidget *widget) const

@@ -8,9 +8,11 @@
 #include "common/windowlist.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
+#include "modules/module.h"
 #include "navigator/colordialog.h"
 #include "navigator/navpreferences.h"
 #include "navigator/project.h"
+#include "navigator/projectmanager.h"
 #include "tree/listview.h"
 
 #if __has_include("editor/quorshell.h")
@@ -32,6 +34,12 @@ namespace {
 NavShell *instance = nullptr;
 CaptureDialog *captureWindow = nullptr;
 
+NavShell::ProjectChooser &projectChooser()
+{
+    static NavShell::ProjectChooser chooser;
+    return chooser;
+}
+
 int ctrl(Qt::Key key)
 {
     return (Qt::CTRL | key).toCombined();
@@ -49,6 +57,11 @@ void setWaitCursor()
         QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void restoreCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
 }
 
 } // namespace
@@ -170,6 +183,8 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
 NavShell::~NavShell()
 {
     // Normally the exit sequence has freed all of this already.
+    delete currentModule;
+    currentModule = nullptr;
     delete captureWindow;
     captureWindow = nullptr;
     if (projectActions) {
@@ -192,6 +207,11 @@ NavShell *NavShell::shell()
 CaptureDialog *NavShell::captureDialog()
 {
     return captureWindow;
+}
+
+void NavShell::setProjectChooser(ProjectChooser chooser)
+{
+    projectChooser() = std::move(chooser);
 }
 
 void NavShell::connectExiting(QObject *receiver, const char *slot)
@@ -249,21 +269,44 @@ void NavShell::addExitItem()
 
 bool NavShell::openProject(QString name)
 {
+    bool waiting = true;
     setWaitCursor();
     projectActions->clear();
     addProjectItems();
 
-    // Project files are read by the project record once the project roads are
-    // in place; until then no project file is found. The roads add here: the
-    // root check, the caption, the module load, the tree's root and open
-    // folders, and the "open project:" event.
-    criticalBox(nullptr, QStringLiteral("Project Open"),
-                QStringLiteral("The project ") + name + QStringLiteral(" does not exist."));
-    const bool result = false;
+    if (!projectRecord->read(name)) {
+        restoreCursor();
+        waiting = false;
+        criticalBox(nullptr, QStringLiteral("Project Open"),
+                    QStringLiteral("The project ") + name + QStringLiteral(" does not exist."));
+    } else if (!projectRecord->rootExists()) {
+        restoreCursor();
+        waiting = false;
+        criticalBox(nullptr, QStringLiteral("Project Open"),
+                    QStringLiteral("Root directory does not exist."));
+        projectRecord->clear();
+    } else {
+        setWindowTitle(QStringLiteral("Velmorand: ") + captionText(projectRecord->name()));
+        // The empty module of a failed load stays current until now.
+        delete currentModule;
+        currentModule = new Module(menuBar());
+        const bool loaded = currentModule->load(projectRecord->module());
+        if (loaded) {
+            listView->openRoot(projectRecord->root(), currentModule, navPreferences);
+            listView->openFolders(projectRecord->openFolders());
+        } else {
+            projectRecord->clear();
+        }
+        resize(width(), height());
+        if (loaded)
+            runProjectEvent(QStringLiteral("open project:"));
+    }
 
     addExitItem();
-    QGuiApplication::restoreOverrideCursor();
-    return result;
+    if (waiting)
+        restoreCursor();
+    // A project whose module failed to load is not open either.
+    return projectRecord->isOpen();
 }
 
 void NavShell::newProject()
@@ -287,18 +330,47 @@ void NavShell::runProjectManager(bool createMode)
         openProject(remembered);
 }
 
-bool NavShell::chooseProject(bool, QString &)
+bool NavShell::chooseProject(bool createMode, QString &selected)
 {
-    // The project manager dialog comes with the project roads. Until then
-    // nothing is chosen and a start without a project leaves the window empty.
-    return false;
+    if (projectChooser())
+        return projectChooser()(createMode, selected);
+    auto *dialog = new ProjectManager;
+    if (createMode)
+        dialog->createMode();
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (accepted)
+        selected = dialog->selectedProject();
+    delete dialog;
+    return accepted;
+}
+
+void NavShell::runProjectEvent(const QString &tag)
+{
+    if (!currentModule || !listView)
+        return;
+    if (Action *event = currentModule->tagCommand(tag))
+        listView->dropDownActions(event);
+}
+
+void NavShell::takeTreeState()
+{
+    projectRecord->setOpenFolders(listView->openFolderList());
+    if (!listView->hasRoot())
+        return;
+    const QString treeRoot = listView->rootParent() + listView->rootName();
+    if (Project::expandedRoot(projectRecord->root()) != treeRoot)
+        projectRecord->setRoot(treeRoot);
 }
 
 void NavShell::saveProject()
 {
-    // No project can be open before project files are read, and saving with
-    // no project open fails.
-    criticalBox(nullptr, QStringLiteral("Save Project"), QStringLiteral("Save Failed."));
+    if (projectRecord->isOpen())
+        takeTreeState();
+    if (projectRecord->save())
+        informationBox(nullptr, QStringLiteral("Save Project"), QStringLiteral("Project saved."));
+    else
+        criticalBox(nullptr, QStringLiteral("Save Project"), QStringLiteral("Save Failed."));
+    runProjectEvent(QStringLiteral("save project:"));
 }
 
 void NavShell::closeProject()
@@ -306,11 +378,15 @@ void NavShell::closeProject()
     if (!projectRecord || !projectRecord->isOpen())
         return;
 
-    // The project roads add here: the "close project:" event, the open-folder
-    // list and root from the tree, saving the project file, closing the tree's
-    // root and deleting the module.
+    runProjectEvent(QStringLiteral("close project:"));
     setWindowTitle(QStringLiteral("Velmorand"));
+    takeTreeState();
+    // Closing goes on whatever saving says.
+    projectRecord->save();
     projectRecord->clear();
+    listView->closeRoot();
+    delete currentModule;
+    currentModule = nullptr;
 
     // Pictures that the module registered go with it.
     delete pixmaps;
@@ -419,6 +495,9 @@ void NavShell::exitShell()
     // Editor windows close now, each asking about unsaved changes.
     Q_EMIT exiting();
     closeProject();
+    // The empty module of a failed load, if one is left.
+    delete currentModule;
+    currentModule = nullptr;
 
     navPreferences->storeGeometry(this);
     navPreferences->columnText = listView->columnSettings();

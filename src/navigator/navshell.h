@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPalette>
 
+#include <functional>
+
 class Action;
 class CaptureDialog;
 class ColorDialog;
@@ -62,6 +64,12 @@ public:
     QMenu *windowMenuPopup() const { return windowMenu; }
     ColorDialog *backgroundColorDialog() const { return colorDialog; }
 
+    // Replaces the project manager dialog of Open and New (tests script the
+    // choice with it): given the create mode, it returns true with the chosen
+    // project's name, or false for a cancelled dialog. Null restores the dialog.
+    using ProjectChooser = std::function<bool(bool createMode, QString &selected)>;
+    static void setProjectChooser(ProjectChooser chooser);
+
     // Connects exiting() to the receiver's slot (a SLOT() signature).
     void connectExiting(QObject *receiver, const char *slot);
 
@@ -102,6 +110,12 @@ private:
     void runProjectManager(bool createMode);
     // The project manager dialog: true and the chosen name when accepted.
     bool chooseProject(bool createMode, QString &selected);
+    // Runs one of the module's project events through the tree.
+    void runProjectEvent(const QString &tag);
+    // Takes the tree's open folders and root path into the project record;
+    // the root is replaced only when it names another folder, so that the
+    // variables written in it stay.
+    void takeTreeState();
 
     QApplication *app;
     ListView *listView = nullptr;

@@ -1,5 +1,34 @@
 #include "navigator/project.h"
 
+#include "app/globals.h"
+#include "common/pathutil.h"
+#include "common/prompter.h"
+#include "common/textutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+QString homeFolder()
+{
+    return QFile::decodeName(qgetenv("HOME"));
+}
+
+// The project file's path for a valid name, whether the file exists or not.
+QString composePath(const QString &name)
+{
+    QString path = homeFolder() + str.projectsDir + name;
+    if (!path.endsWith(str.projectExtension))
+        path += str.projectExtension;
+    return path;
+}
+
+} // namespace
+
 bool Project::clear()
 {
     projectName.clear();
@@ -7,4 +36,187 @@ bool Project::clear()
     moduleName.clear();
     folders.clear();
     return true;
+}
+
+QString Project::projectsFolder()
+{
+    return homeFolder() + str.projectsDir;
+}
+
+bool Project::validName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".")
+            && name != QLatin1String("..");
+}
+
+bool Project::checkName(const QString &name)
+{
+    if (validName(name))
+        return true;
+    criticalBox(nullptr, QStringLiteral("Project Name"),
+                QStringLiteral("The project name <") + name
+                        + QStringLiteral("> is not valid.\nA project name must not be empty, "
+                                         "contain \"/\" or be \".\" or \"..\"."));
+    return false;
+}
+
+QString Project::normalRoot(const QString &root)
+{
+    QString result = root;
+    while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+
+QString Project::expandedRoot(const QString &root)
+{
+    QString expanded = root;
+    expandVariables(expanded);
+    // A relative root belongs to the projects folder, not to whatever the
+    // working directory happens to be.
+    if (!expanded.startsWith(QLatin1Char('/')))
+        expanded = projectsFolder() + QLatin1Char('/') + expanded;
+    return normalRoot(QFileInfo(expanded).absoluteFilePath());
+}
+
+bool Project::filePath(const QString &name, QString &path)
+{
+    if (!validName(name)) {
+        path = QString();
+        return false;
+    }
+    path = composePath(name);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    path = info.absoluteFilePath();
+    return true;
+}
+
+bool Project::read(const QString &name)
+{
+    QString path;
+    if (!filePath(name, path))
+        return false;
+    QString text;
+    if (!readWholeFile(path, text))
+        return false;
+
+    // Relative paths of later commands start from the projects folder.
+    QDir::setCurrent(path.left(path.lastIndexOf(QLatin1Char('/'))));
+
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    if (text.left(lineEnd < 0 ? text.size() : lineEnd) != str.projectMagic)
+        return false;
+    const QString body = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
+    if (body.isEmpty())
+        return false;
+
+    QString rootText = normalRoot(sectionText(body, u"", str.rootKey, u"\n"));
+    QString expanded = rootText;
+    expandVariables(expanded);
+    if (!expanded.startsWith(QLatin1Char('/'))) {
+        const QString folder = QFileInfo(projectsFolder()).absoluteFilePath();
+        // Written variables stay in the stored text; a plain relative root is
+        // made absolute at once.
+        if (expanded != rootText)
+            rootText = normalRoot(folder) + QLatin1Char('/') + rootText;
+        else
+            rootText = normalRoot(
+                    QFileInfo(folder + QLatin1Char('/') + rootText).absoluteFilePath());
+    }
+    rootFolder = rootText;
+    moduleName = sectionText(body, u"", str.moduleKey, u"\n");
+    folders = sectionText(body, u"", str.openFoldersKey, u"\n\n");
+    // Every line of the list ends with a line end, as the tree writes it.
+    if (!folders.isEmpty())
+        folders += QLatin1Char('\n');
+    projectName = name;
+    return true;
+}
+
+bool Project::ensureRoot(const QString &root)
+{
+    const QString folder = expandedRoot(root);
+    if (QFileInfo::exists(folder))
+        return true;
+    const int answer
+            = messageBox(nullptr, Prompter::Information, QStringLiteral("Create Project"),
+                         QStringLiteral("The folder <") + folder
+                                 + QStringLiteral("> does not exist.\nDo you wish to create it?"),
+                         {QStringLiteral("Create"), QStringLiteral("Cancel")}, 1, -1);
+    if (answer != 0)
+        return false;
+    if (!QDir().mkdir(folder)) {
+        criticalBox(nullptr, QStringLiteral("Create Project"),
+                    QStringLiteral("The folder <") + folder
+                            + QStringLiteral("> could not be created."));
+        return false;
+    }
+    return true;
+}
+
+bool Project::save()
+{
+    if (!isOpen())
+        return false;
+    if (!checkName(projectName))
+        return false;
+    QString path;
+    filePath(projectName, path);
+    if (!ensureRoot(rootFolder))
+        return false;
+
+    QByteArray content = str.projectMagic.toLatin1() + '\n';
+    content += str.rootKey.toLatin1() + rootFolder.toLatin1() + '\n';
+    content += str.moduleKey.toLatin1() + moduleName.toLatin1() + '\n';
+    if (!folders.isEmpty())
+        content += '\n' + str.openFoldersKey.toLatin1() + '\n' + folders.toLatin1() + '\n';
+
+    // The old file stays whole until the new one is complete.
+    return writeFileReplacing(path, content);
+}
+
+bool Project::create(const QString &name, const QString &root, const QString &module)
+{
+    if (name.isEmpty() || root.isEmpty() || module.isEmpty())
+        return false;
+    if (!checkName(name))
+        return false;
+    const QString rootText = normalRoot(root);
+    if (!ensureRoot(rootText))
+        return false;
+
+    projectName = name;
+    rootFolder = rootText;
+    moduleName = module;
+    if (!save()) {
+        criticalBox(nullptr, QStringLiteral("Project Save Failed"),
+                    QStringLiteral("Failed to save the new project."));
+        projectName.clear();
+        rootFolder.clear();
+        moduleName.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Project::remove(const QString &name)
+{
+    if (!checkName(name))
+        return false;
+    const QString path = composePath(name);
+    const QByteArray line = "Project path is : " + QFile::encodeName(path) + '\n';
+    fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    fflush(stdout);
+    // A link is removed as a link.
+    if (!QFile::remove(path))
+        return false;
+    clear();
+    return true;
+}
+
+bool Project::rootExists() const
+{
+    return isOpen() && QFileInfo::exists(expandedRoot(rootFolder));
 }

@@ -1,6 +1,8 @@
 // Starts the real program on the X server and reads what it shows through Xlib:
 // the window-manager properties of the main window, the splash, the exit
 // through the window manager's close request and the preferences it keeps.
+// Started without a project, the program brings up the project manager, which
+// is closed first each time.
 #include "common/pixmaps.h"
 #include "navigator/navpreferences.h"
 
@@ -59,6 +61,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Modules are installed: the project manager asks nothing on its own.
+        env.insert(QStringLiteral("MODULEPATH"),
+                   QStringLiteral(VELMORAND_SOURCE_DIR) + QStringLiteral("/modules"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(VELMORAND_BINARY), arguments);
@@ -139,6 +144,23 @@ public:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
+    }
+
+    // Closes the project manager that comes up without a project (in create
+    // mode, as there are no projects yet); true once it is gone.
+    bool dismissProjectManager()
+    {
+        Window dialog = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (!(dialog = findWindow("Create Project")) && timer.elapsed() < 20000)
+            QTest::qWait(50);
+        if (!dialog)
+            return false;
+        sendDeleteWindow(dialog);
+        while (findWindow("Create Project") && timer.elapsed() < 20000)
+            QTest::qWait(50);
+        return !findWindow("Create Project");
     }
 
     bool finished()
@@ -290,6 +312,7 @@ void TestX11Startup::firstStartAndExit()
     for (const char *sub : {"/projects", "/modules", "/macros"})
         QVERIFY2(QFileInfo(dir() + QLatin1String(sub)).isDir(), sub);
 
+    QVERIFY(program.dismissProjectManager());
     program.sendDeleteWindow(window);
     QVERIFY(program.finished());
     QCOMPARE(program.process.exitCode(), 0);
@@ -314,6 +337,7 @@ void TestX11Startup::nextStartRestoresState()
     program.start({QStringLiteral("--no-splash")});
     Window window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
+    QVERIFY(program.dismissProjectManager());
     XWindowAttributes attributes;
     QVERIFY(XGetWindowAttributes(display, window, &attributes));
     QCOMPARE(QRect(attributes.x, attributes.y, attributes.width, attributes.height),
@@ -372,6 +396,7 @@ void TestX11Startup::splashComesFirst()
     QVERIFY2(sinceStart.elapsed() >= 3000, qPrintable(QString::number(sinceStart.elapsed())));
     QVERIFY(!program.findWindow("Loading Velmorand...."));
 
+    QVERIFY(program.dismissProjectManager());
     program.sendDeleteWindow(window);
     QVERIFY(program.finished());
     QCOMPARE(program.process.exitCode(), 0);

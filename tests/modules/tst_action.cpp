@@ -1,6 +1,34 @@
 #include "modules/action.h"
 
+#include "app/globals.h"
+#include "capture/child.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+struct Started
+{
+    QString folder;
+    QString command;
+};
+
+struct Captured
+{
+    QString folder;
+    QString command;
+    QString fileName;
+    QString title;
+    QString pictureName;
+    bool addToHistory;
+};
+
+} // namespace
 
 class TestAction : public QObject
 {
@@ -10,6 +38,28 @@ private Q_SLOTS:
     void splitting();
     void stepping();
     void fields();
+    void replaceAll_data();
+    void replaceAll();
+    void substitutionsLastOneCommand();
+    void resolveModuleProgram_data();
+    void resolveModuleProgram();
+    void documentCommand_data();
+    void documentCommand();
+    void executeDetached_data();
+    void executeDetached();
+    void detachedStartWaits();
+    void executeCaptured();
+    void executeRunsNothing_data();
+    void executeRunsNothing();
+
+    void init();
+    void cleanup();
+
+private:
+    QList<Started> started;
+    QList<Captured> captured;
+    QString originalDir;
+    QTemporaryDir moduleDir;
 };
 
 void TestAction::splitting_data()
@@ -88,6 +138,266 @@ void TestAction::fields()
     QVERIFY(action.runTitle().isEmpty());
     Action event(QStringLiteral("x"), QStringLiteral("open project"), QString(), false);
     QVERIFY(!event.addsToHistory());
+}
+
+void TestAction::init()
+{
+    originalDir = QDir::currentPath();
+    started.clear();
+    captured.clear();
+    Child::setDetachedStartHook([this](const QString &folder, const QString &command) {
+        started.append({folder, command});
+        return true;
+    });
+    Action::setCaptureHook([this](const QString &folder, const QString &command,
+                                  const QString &fileName, const QString &title,
+                                  const QString &pictureName, bool addToHistory) {
+        captured.append({folder, command, fileName, title, pictureName, addToHistory});
+    });
+    // A module directory with one program of its own.
+    QVERIFY(moduleDir.isValid());
+    QVERIFY(QDir(moduleDir.path()).mkpath(QStringLiteral("bin/sub")));
+    QFile program(moduleDir.filePath(QStringLiteral("bin/make")));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.close();
+    moduleDirectory = moduleDir.path();
+    browserCommand = QStringLiteral("netscape");
+}
+
+void TestAction::cleanup()
+{
+    Child::setDetachedStartHook(nullptr);
+    Action::setCaptureHook(nullptr);
+    moduleDirectory = QString();
+    QDir::setCurrent(originalDir);
+}
+
+void TestAction::replaceAll_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+
+    const QString s = QStringLiteral("%s");
+    QTest::newRow("file name") << QStringLiteral("lpr %s") << s << QStringLiteral("notes.txt")
+                               << QStringLiteral("lpr notes.txt");
+    QTest::newRow("letter after the pattern")
+            << QStringLiteral("ls %size") << s << QStringLiteral("a") << QStringLiteral("ls %size");
+    QTest::newRow("twice in a row")
+            << QStringLiteral("cat %s%s") << s << QStringLiteral("a") << QStringLiteral("cat aa");
+    QTest::newRow("accented letter after the pattern")
+            << QStringLiteral("echo %s\u00e9t\u00e9") << s << QStringLiteral("a")
+            << QStringLiteral("echo %s\u00e9t\u00e9");
+    QTest::newRow("digit and punctuation after the pattern")
+            << QStringLiteral("cp %s %s2 %s.bak") << s << QStringLiteral("f")
+            << QStringLiteral("cp f f2 f.bak");
+    QTest::newRow("empty value keeps the variable")
+            << QStringLiteral("lpr %s") << s << QString() << QStringLiteral("lpr %s");
+    QTest::newRow("empty pattern") << QStringLiteral("lpr %s") << QString() << QStringLiteral("x")
+                                   << QStringLiteral("lpr %s");
+    QTest::newRow("case matters") << QStringLiteral("cd %PATH") << QStringLiteral("%path")
+                                  << QStringLiteral("/src") << QStringLiteral("cd %PATH");
+    // Text brought in by the value is not searched again.
+    QTest::newRow("value holds the pattern")
+            << QStringLiteral("echo %s %s") << s << QStringLiteral("%s!")
+            << QStringLiteral("echo %s! %s!");
+    QTest::newRow("longer variable")
+            << QStringLiteral("cd %path && ls %path/x") << QStringLiteral("%path")
+            << QStringLiteral("/p") << QStringLiteral("cd /p && ls /p/x");
+    QTest::newRow("pattern at the end")
+            << QStringLiteral("%s") << s << QStringLiteral("x") << QStringLiteral("x");
+}
+
+void TestAction::replaceAll()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, pattern);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QCOMPARE(Action::substituted(command, pattern, value), expected);
+    Action action(command, QStringLiteral("label"), QString(), false);
+    action.replaceAll(pattern, value);
+    QCOMPARE(action.command(), expected);
+}
+
+void TestAction::substitutionsLastOneCommand()
+{
+    Action action(QStringLiteral("lpr %s; rm %s"), QStringLiteral("label"), QString(), false);
+    action.replaceAll(QStringLiteral("%s"), QStringLiteral("a"));
+    QCOMPARE(action.command(), QStringLiteral("lpr a"));
+    action.next();
+    QCOMPARE(action.command(), QStringLiteral("rm %s"));
+    action.replaceAll(QStringLiteral("%s"), QStringLiteral("b"));
+    action.rewind();
+    QCOMPARE(action.command(), QStringLiteral("lpr %s"));
+    QCOMPARE(action.commandList(),
+             (QStringList{QStringLiteral("lpr %s"), QStringLiteral("rm %s")}));
+}
+
+void TestAction::resolveModuleProgram_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("expected");
+
+    const QString bin = QStringLiteral("MOD/bin/");
+    QTest::newRow("program with arguments")
+            << QStringLiteral("make -k") << bin + QStringLiteral("make -k");
+    QTest::newRow("program alone") << QStringLiteral("make") << bin + QStringLiteral("make");
+    QTest::newRow("blanks kept") << QStringLiteral("make  -k  all")
+                                 << bin + QStringLiteral("make  -k  all");
+    QTest::newRow("not in the module") << QStringLiteral("lpr x") << QStringLiteral("lpr x");
+    QTest::newRow("a folder is no program") << QStringLiteral("sub x") << QStringLiteral("sub x");
+    QTest::newRow("name only in part") << QStringLiteral("mak x") << QStringLiteral("mak x");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestAction::resolveModuleProgram()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, expected);
+    expected.replace(QStringLiteral("MOD"), moduleDir.path());
+    Action::resolveModuleProgram(command);
+    QCOMPARE(command, expected);
+}
+
+void TestAction::documentCommand_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("in the module")
+            << QStringLiteral("manual.html") << QStringLiteral("netscape /mod/manual.html");
+    QTest::newRow("absolute") << QStringLiteral("/doc/x.html")
+                              << QStringLiteral("netscape /doc/x.html");
+    QTest::newRow("address") << QStringLiteral("https://example.org/x")
+                             << QStringLiteral("netscape https://example.org/x");
+    QTest::newRow("address later in the text")
+            << QStringLiteral("see file://x") << QStringLiteral("netscape see file://x");
+}
+
+void TestAction::documentCommand()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, expected);
+    QCOMPARE(Action::documentCommand(document, QStringLiteral("/mod"), QStringLiteral("netscape")),
+             expected);
+}
+
+void TestAction::executeDetached_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("file name") << QStringLiteral("lpr %s") << QStringLiteral("notes.txt")
+                               << QStringLiteral("lpr notes.txt");
+    QTest::newRow("empty file name")
+            << QStringLiteral("lpr %s") << QString() << QStringLiteral("lpr %s");
+    QTest::newRow("module program") << QStringLiteral("make -k %s") << QStringLiteral("a")
+                                    << QStringLiteral("MOD/bin/make -k a");
+    QTest::newRow("document") << QStringLiteral("(manual %s.html)") << QStringLiteral("a")
+                              << QStringLiteral("netscape MOD/manual %s.html");
+    QTest::newRow("absolute document") << QStringLiteral("(/doc/x.html)") << QStringLiteral("a")
+                                       << QStringLiteral("netscape /doc/x.html");
+    QTest::newRow("parentheses inside") << QStringLiteral("(cd x) && ls (y)") << QStringLiteral("a")
+                                        << QStringLiteral("netscape MOD/cd x) && ls (y");
+    QTest::newRow("subshell") << QStringLiteral("(cd x && ls %s) > out") << QStringLiteral("a")
+                              << QStringLiteral("(cd x && ls a) > out");
+}
+
+void TestAction::executeDetached()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, fileName);
+    QFETCH(QString, expected);
+    expected.replace(QStringLiteral("MOD"), moduleDir.path());
+    Action action(text, QStringLiteral("Label"), QString(), true);
+    QVERIFY(action.execute(moduleDir.path(), fileName));
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).folder, moduleDir.path());
+    QCOMPARE(started.at(0).command, expected);
+    QVERIFY(captured.isEmpty());
+    // The working copy holds what ran; the module's text stays.
+    QCOMPARE(action.command(), expected);
+    QCOMPARE(action.commandList().constFirst(), text);
+}
+
+void TestAction::detachedStartWaits()
+{
+    Action action(QStringLiteral("true; true"), QStringLiteral("Label"), QString(), true);
+    bool timerFired = false;
+    QTimer::singleShot(0, this, [&timerFired] { timerFired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(action.execute(moduleDir.path(), QString()));
+    // 100 ms pass after the start, and no events are processed meanwhile.
+    QVERIFY(clock.elapsed() >= 100);
+    QVERIFY(!timerFired);
+    QCOMPARE(started.size(), 1);
+    // The folder became the working directory.
+    QCOMPARE(QDir::currentPath(), QDir(moduleDir.path()).canonicalPath());
+    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 1000);
+}
+
+void TestAction::executeCaptured()
+{
+    Action action(QStringLiteral("@make %s; @(guide.html)"), QStringLiteral("Build->Make"),
+                  QStringLiteral("make.xpm"), true);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(action.execute(QStringLiteral("/src"), QStringLiteral("main.c")));
+    // A captured command is queued, not waited for.
+    QVERIFY(clock.elapsed() < 100);
+    QVERIFY(started.isEmpty());
+    QCOMPARE(captured.size(), 1);
+    const Captured &run = captured.at(0);
+    QCOMPARE(run.folder, QStringLiteral("/src"));
+    QCOMPARE(run.command, moduleDir.path() + QStringLiteral("/bin/make main.c"));
+    QCOMPARE(run.fileName, QStringLiteral("main.c"));
+    QCOMPARE(run.title, QStringLiteral("Build->Make"));
+    QCOMPARE(run.pictureName, QStringLiteral("make.xpm"));
+    QVERIFY(run.addToHistory);
+
+    // A title set for the run replaces the label.
+    action.setTitle(QStringLiteral("open with: Browser"));
+    action.next();
+    QVERIFY(action.execute(QStringLiteral("/src"), QStringLiteral("main.c")));
+    QCOMPARE(captured.size(), 2);
+    QCOMPARE(captured.at(1).command,
+             QStringLiteral("netscape ") + moduleDir.path() + QStringLiteral("/guide.html"));
+    QCOMPARE(captured.at(1).title, QStringLiteral("open with: Browser"));
+
+    Action event(QStringLiteral("@ls"), QStringLiteral("open project"), QString(), false);
+    QVERIFY(event.execute(QStringLiteral("/p"), QString()));
+    QCOMPARE(captured.at(2).title, QStringLiteral("open project"));
+    QVERIFY(!captured.at(2).addToHistory);
+}
+
+void TestAction::executeRunsNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("result");
+
+    QTest::newRow("empty command") << QString() << 0 << true;
+    QTest::newRow("builtin") << QStringLiteral("$quor") << 0 << true;
+    QTest::newRow("builtin with argument") << QStringLiteral("$cd /tmp") << 0 << true;
+    QTest::newRow("past the last command") << QStringLiteral("ls") << 1 << false;
+}
+
+void TestAction::executeRunsNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(int, steps);
+    QFETCH(bool, result);
+    Action action(text, QStringLiteral("Label"), QString(), true);
+    for (int i = 0; i < steps; ++i)
+        action.next();
+    QCOMPARE(action.execute(moduleDir.path(), QStringLiteral("a")), result);
+    QVERIFY(started.isEmpty());
+    QVERIFY(captured.isEmpty());
+    QCOMPARE(QDir::currentPath(), originalDir);
 }
 
 QTEST_GUILESS_MAIN(TestAction)

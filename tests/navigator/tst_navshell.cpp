@@ -101,6 +101,7 @@ private:
     QByteArray oldHome;
     ScriptedPrompter *prompter = nullptr;
     NavShell *shell = nullptr;
+    QList<bool> managerRuns; // the create mode of each project manager run
 };
 
 void TestNavShell::init()
@@ -112,6 +113,13 @@ void TestNavShell::init()
     windowList = new WindowList;
     browserCommand = QStringLiteral("netscape");
     prompter = new ScriptedPrompter;
+    // Every start without a project brings up the project manager: it is
+    // cancelled here (the dialog and the roads have tests of their own).
+    managerRuns.clear();
+    NavShell::setProjectChooser([this](bool createMode, QString &) {
+        managerRuns.append(createMode);
+        return false;
+    });
 }
 
 void TestNavShell::cleanup()
@@ -125,6 +133,7 @@ void TestNavShell::cleanup()
     pixmaps = nullptr;
     delete prompter;
     prompter = nullptr;
+    NavShell::setProjectChooser(nullptr);
     qputenv("HOME", oldHome);
     delete home;
 }
@@ -264,8 +273,10 @@ void TestNavShell::startWithoutProject()
     QCOMPARE(windowList->first()->kind, int(NavigatorWindow));
     QCOMPARE(windowList->first()->next->window, NavShell::captureDialog());
     QCOMPARE(shell->backgroundColorDialog()->windowTitle(), QStringLiteral("Background Color"));
-    // The project manager's turn comes with the event loop; it asks nothing yet.
+    // The project manager's turn comes with the event loop, in select mode.
+    QVERIFY(managerRuns.isEmpty());
     QCoreApplication::processEvents();
+    QCOMPARE(managerRuns, QList<bool>{false});
     QVERIFY(prompter->asked.isEmpty());
     // An empty help browser ends up as the default command.
     const QString found = NavPreferences::searchHelpBrowser();
@@ -286,6 +297,8 @@ void TestNavShell::startWithProjectName()
              (QStringList{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save"),
                           QStringLiteral("Close"), QStringLiteral("---"), QStringLiteral("Exit")}));
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand"));
+    // The project manager follows the failed opening.
+    QTRY_COMPARE(managerRuns, QList<bool>{false});
 }
 
 void TestNavShell::startFromStoredPreferences()

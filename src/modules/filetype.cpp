@@ -1,0 +1,145 @@
+#include "modules/filetype.h"
+
+#include "app/globals.h"
+#include "common/pathutil.h"
+#include "common/pixmaps.h"
+#include "modules/actionblock.h"
+#include "modules/module.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+bool matchesPatterns(const QStringList &patterns, const QString &fileName)
+{
+    for (const QString &pattern : patterns) {
+        if (wildcardMatch(pattern, fileName))
+            return true;
+    }
+    return false;
+}
+
+qsizetype findFileType(const QList<FileTypeRule> &rules, const QFileInfo &info)
+{
+    if (info.isDir()) {
+        for (qsizetype i = 0; i < rules.size(); ++i) {
+            if (rules.at(i).kind == FileTypeRule::Directory)
+                return i;
+        }
+    }
+    const QString fileName = info.fileName();
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const FileTypeRule &rule = rules.at(i);
+        switch (rule.kind) {
+        case FileTypeRule::Directory:
+            break;
+        case FileTypeRule::Executable:
+            if (info.isExecutable())
+                return i;
+            break;
+        case FileTypeRule::Ordinary:
+            if (matchesPatterns(rule.patterns, fileName))
+                return i;
+            break;
+        }
+    }
+    return -1;
+}
+
+FileType::FileType(const QString &name)
+    : syntaxText(QLatin1String(""))
+    , block(new ActionBlock(name))
+    , typeName(name)
+{
+    menuId = block->createMenu();
+    popup = block->menu(menuId);
+    block->setLeftCloses(menuId);
+}
+
+FileType::~FileType()
+{
+    patterns.clear();
+    delete block;
+    defaultId = -1;
+}
+
+void FileType::addPattern(const QString &pattern)
+{
+    patterns.append(pattern);
+}
+
+bool FileType::matches(const QString &fileName) const
+{
+    return matchesPatterns(patterns, fileName);
+}
+
+void FileType::launchDefaultAction()
+{
+    if (defaultId != -1)
+        block->activate(defaultId);
+}
+
+FileTypeRule FileType::rule() const
+{
+    FileTypeRule rule;
+    if (typeName == str.directoryType)
+        rule.kind = FileTypeRule::Directory;
+    else if (typeName == QLatin1String("<executable>"))
+        rule.kind = FileTypeRule::Executable;
+    else
+        rule.patterns = patterns;
+    return rule;
+}
+
+namespace {
+
+// The registry's picture as an icon; a null icon when there is none.
+QIcon registryIcon(const QString &name)
+{
+    QPixmap picture;
+    if (!pixmaps || !pixmaps->get(name, &picture))
+        return QIcon();
+    return QIcon(picture);
+}
+
+} // namespace
+
+FileDialogPixmaps::FileDialogPixmaps(Module *module)
+    : module(module)
+{
+    folderIcon = registryIcon(str.folderClosed);
+    if (!module)
+        return;
+    const QList<FileType *> types = module->types();
+    for (const FileType *type : types) {
+        rules.append(type->rule());
+        typeIcons.append(registryIcon(type->name()));
+    }
+}
+
+FileDialogPixmaps::~FileDialogPixmaps() = default;
+
+QIcon FileDialogPixmaps::icon(IconType type) const
+{
+    return fallback.icon(type);
+}
+
+QIcon FileDialogPixmaps::moduleIcon(const QFileInfo &info) const
+{
+    // The entry itself, wherever the process's working directory is.
+    const QFileInfo entry(info.absoluteFilePath());
+    if (entry.isDir())
+        return folderIcon;
+    const qsizetype index = findFileType(rules, entry);
+    return index < 0 ? QIcon() : typeIcons.at(index);
+}
+
+QIcon FileDialogPixmaps::icon(const QFileInfo &info) const
+{
+    const QIcon own = moduleIcon(info);
+    return own.isNull() ? fallback.icon(info) : own;
+}
+
+QString FileDialogPixmaps::type(const QFileInfo &info) const
+{
+    return fallback.type(info);
+}

@@ -1,0 +1,572 @@
+#include "modules/module.h"
+
+#include "app/globals.h"
+#include "common/filedialogs.h"
+#include "common/pathutil.h"
+#include "common/pixmaps.h"
+#include "common/prompter.h"
+#include "common/textutil.h"
+#include "modules/action.h"
+#include "modules/actionblock.h"
+#include "navigator/navshell.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const QString executableType = QStringLiteral("<executable>");
+const QString eventKeywords[] = {
+        QStringLiteral("drag and drop:"),
+        QStringLiteral("open project:"),
+        QStringLiteral("close project:"),
+        QStringLiteral("save project:"),
+};
+
+QString emptyText()
+{
+    return QString(QLatin1String(""));
+}
+
+// A picture field: "none", "<none>" and an empty field mean no picture.
+QString pictureField(const QString &field)
+{
+    if (field.isEmpty() || field == QLatin1String("none") || field == QLatin1String("<none>"))
+        return QString();
+    return field;
+}
+
+QString lineValue(const QString &text, const QString &keyword)
+{
+    return sectionText(text, u"", keyword, u"\n");
+}
+
+QString blockValue(const QString &text, const QString &keyword)
+{
+    return sectionText(text, u"", keyword, u"\n\n");
+}
+
+// The next line of a block; blank lines come back empty.
+QString nextLine(QString &block)
+{
+    return nextToken(block, u"\n", u"\n\n");
+}
+
+QString nextField(QString &line)
+{
+    return nextToken(line, u",", u"\n");
+}
+
+void loadModuleBox(const QString &text)
+{
+    criticalBox(nullptr, QStringLiteral("Load Module"), text);
+}
+
+// The last part of a path (the whole path when it holds no "/").
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool matchesAny(const QStringList &patterns, const QString &path)
+{
+    return matchesPatterns(patterns, lastComponent(path));
+}
+
+// PATH with the module's "bin" directory and the module directory appended
+// (dir ends with "/"). No empty entry is made: an empty entry would put the
+// working directory, a project folder, on the search path.
+QByteArray extendedPath(const QByteArray &current, const QString &dir)
+{
+    QByteArray path = current;
+    if (!path.isEmpty() && !path.endsWith(':'))
+        path += ':';
+    path += QFile::encodeName(dir + QStringLiteral("bin:") + dir);
+    return path;
+}
+
+} // namespace
+
+TaggedItem::~TaggedItem()
+{
+    delete action;
+}
+
+OtherTagsList::~OtherTagsList()
+{
+    clearAll();
+}
+
+void OtherTagsList::addAction(const QString &tag, Action *action)
+{
+    append(new TaggedItem(tag, action));
+}
+
+TaggedItem *OtherTagsList::findTag(const QString &tag)
+{
+    for (TaggedItem *item : std::as_const(*this)) {
+        if (item->tag == tag) {
+            currentItem = item;
+            return item;
+        }
+    }
+    currentItem = nullptr;
+    return nullptr;
+}
+
+void OtherTagsList::clearAll()
+{
+    currentItem = nullptr;
+    qDeleteAll(*this);
+    QList<TaggedItem *>::clear();
+}
+
+Module::Module(QMenuBar *menuBar)
+    : menuBar(menuBar)
+    , capturedSyntaxText(emptyText())
+{
+    if (pixmaps) {
+        pixmaps->get(QStringLiteral("velmorand-picAttrOn"), &readablePixmap);
+        pixmaps->get(QStringLiteral("velmorand-picAttrOff"), &unreadablePixmap);
+        pixmaps->get(QStringLiteral("velmorand-picAttrOn"), &writablePixmap);
+        pixmaps->get(QStringLiteral("velmorand-picAttrOff"), &unwritablePixmap);
+        pixmaps->get(QStringLiteral("velmorand-picAttrOff"), &ownerWritablePixmap);
+        pixmaps->get(QStringLiteral("velmorand-picAttrOn"), &executablePixmap);
+        pixmaps->get(QStringLiteral("velmorand-picAttrOff"), &unexecutablePixmap);
+    }
+}
+
+Module::~Module()
+{
+    clear();
+}
+
+bool Module::load(const QString &moduleName)
+{
+    name = moduleName;
+    if (!findModuleFile(moduleName))
+        return false;
+
+    moduleDir = filePath.left(filePath.lastIndexOf(QLatin1Char('/')));
+    moduleDirectory = moduleDir;
+
+    QString text;
+    if (!readWholeFile(filePath, text))
+        return false;
+    if (!checkHeader(text))
+        return false;
+
+    readCommonMenu(text);
+    readCapturedSyntax(text);
+    readHideLists(text);
+    readFileTypes(text);
+    readTypeMenus(text);
+    readDropDownMenus(text);
+    readColumnPixmaps(text);
+    readEventCommands(text);
+
+    // The module's entries of the navigator menus; their defaults mean nothing.
+    if (projectActions)
+        readMenu(text, projectActions, QStringLiteral("<project>:"), 0, true);
+    if (preferencesActions)
+        readMenu(text, preferencesActions, QStringLiteral("<preferences>:"), 0, true);
+    if (helpActions)
+        readMenu(text, helpActions, QStringLiteral("<help>:"), 0, true);
+
+    if (iconProvider && fileDialogIconProvider() == iconProvider)
+        setFileDialogIconProvider(nullptr);
+    delete iconProvider;
+    iconProvider = new FileDialogPixmaps(this);
+    setFileDialogIconProvider(iconProvider);
+    return true;
+}
+
+bool Module::findModuleFile(const QString &moduleName)
+{
+    if (moduleName.isEmpty()) {
+        loadModuleBox(QStringLiteral("A module was not defined in the project file"));
+        return false;
+    }
+
+    const QString fileName = moduleName + str.moduleExtension;
+    const QString searchList = userModulePath + modulePath;
+    const QString dir = findInPath(searchList, fileName);
+    const QFileInfo found(dir + fileName);
+    if (dir.isEmpty() || !found.exists()) {
+        loadModuleBox(QStringLiteral("The module\n  '") + fileName
+                      + QStringLiteral("'\nwas not found in\n  '") + searchList
+                      + QStringLiteral("'."));
+        return false;
+    }
+
+    const QByteArray path = extendedPath(qgetenv("PATH"), dir);
+    ::setenv("PATH", path.constData(), 1);
+
+    filePath = found.absoluteFilePath();
+    return true;
+}
+
+bool Module::checkHeader(const QString &text)
+{
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QString firstLine = end < 0 ? text : text.left(end);
+    if (firstLine == str.oldModuleMagic) {
+        loadModuleBox(QStringLiteral("Module ") + name
+                      + QStringLiteral(" has a format predating v0.9.7.\n"
+                                       "This module must be updated using the script\n"
+                                       "convert-module-to-0.9.7-format.sh located\n"
+                                       "under /usr/share/velmorand/ before it can be used."));
+        return false;
+    }
+    if (firstLine != str.moduleMagic) {
+        loadModuleBox(QStringLiteral("Module ") + name + QStringLiteral(" has an invalid format."));
+        return false;
+    }
+    return true;
+}
+
+void Module::readCommonMenu(const QString &text)
+{
+    delete commonFileType;
+    commonFileType = new FileType(str.commonTag);
+
+    QString syntax = blockValue(text, str.quorTag);
+    if (syntax.isEmpty())
+        syntax = blockValue(text, str.quorSyntax);
+    if (!syntax.isEmpty())
+        commonFileType->setSyntax(syntax + QLatin1Char('\n'));
+
+    if (text.contains(str.commonTag, Qt::CaseSensitive)) {
+        commonTag = str.commonTag;
+    } else {
+        commonTag = str.commonObsolete;
+        if (text.contains(str.commonObsolete, Qt::CaseSensitive))
+            warnObsolete(QStringLiteral(
+                    "The common menu tag 'common:' is obsolete - use '<common>:' instead."));
+    }
+    readMenu(text, commonFileType->actionBlock(), commonTag, 0, false);
+}
+
+void Module::readCapturedSyntax(const QString &text)
+{
+    QString syntax = blockValue(text, str.capturedTag);
+    if (syntax.isEmpty())
+        syntax = blockValue(text, str.capturedSyntax);
+    capturedSyntaxText = syntax.isEmpty() ? emptyText() : syntax + QLatin1Char('\n');
+}
+
+void Module::readHideLists(const QString &text)
+{
+    const auto readPatterns = [&text](const QString &keyword, QStringList &patterns) {
+        QString value = lineValue(text, keyword);
+        while (!value.isEmpty()) {
+            const QString pattern = nextToken(value, u" ", u"\n");
+            if (!pattern.isEmpty())
+                patterns.append(pattern);
+        }
+    };
+    readPatterns(str.hideDirectories, hiddenDirectories);
+    readPatterns(str.hideFiles, hiddenFiles);
+}
+
+void Module::readFileTypes(const QString &text)
+{
+    QString block = blockValue(text, str.fileTypeDefinitions);
+    while (!block.isEmpty()) {
+        QString line = nextLine(block);
+        const QString typeName = nextField(line);
+        // A blank line, or one without a name, makes no type.
+        if (typeName.isEmpty())
+            continue;
+
+        auto *type = new FileType(typeName);
+        const QString picture = pictureField(nextField(line));
+        if (typeName == str.directoryType) {
+            QString closed = picture;
+            QString opened = pictureField(nextField(line));
+            if (closed.isEmpty())
+                closed = opened;
+            if (opened.isEmpty())
+                opened = closed;
+            if (!closed.isEmpty())
+                addPixmap(str.folderClosed, closed);
+            if (!opened.isEmpty())
+                addPixmap(str.folderOpened, opened);
+            if (!closed.isEmpty())
+                addPixmap(typeName, closed);
+        } else if (typeName == executableType) {
+            if (!picture.isEmpty())
+                addPixmap(typeName, picture);
+        } else {
+            if (!picture.isEmpty())
+                addPixmap(typeName, picture);
+            while (!line.isEmpty()) {
+                const QString pattern = nextToken(line, u" ", u"\n");
+                if (!pattern.isEmpty())
+                    type->addPattern(pattern);
+            }
+        }
+        fileTypes.append(type);
+        typeRules.append(type->rule());
+    }
+}
+
+void Module::readTypeMenus(const QString &text)
+{
+    for (FileType *type : std::as_const(fileTypes)) {
+        const QString typeName = type->name();
+        const bool isDirectory = typeName == str.directoryType;
+        int defaultId = 0;
+        if (!isDirectory)
+            defaultId = readMenu(text, type->actionBlock(), commonTag, 0, false);
+        if (!isDirectory && typeName != executableType) {
+            const QString syntax = sectionText(text, typeName, u"syntax:", u"\n\n");
+            if (!syntax.isEmpty())
+                type->setSyntax(syntax + QLatin1Char('\n'));
+        }
+        const int own = readMenu(text, type->actionBlock(), typeName, 0, false);
+        if (own != 0)
+            defaultId = own;
+        if (defaultId != 0)
+            type->setDefaultAction(defaultId);
+    }
+}
+
+void Module::readDropDownMenus(const QString &text)
+{
+    QString names = simplifyWhiteSpace(lineValue(text, str.dropDownMenus));
+    while (!names.isEmpty()) {
+        const QString menuName = stripWhiteSpace(nextField(names));
+        if (menuName.isEmpty())
+            continue;
+        auto *block = new ActionBlock(menuName);
+        readMenu(text, block, QStringLiteral("drop down ") + menuName + QLatin1Char(':'), 0, false);
+        if (block->count() == 0) {
+            delete block;
+            continue;
+        }
+        QMenu *popup = block->menu(block->createMenu());
+        if (menuBar)
+            insertMenuBarItem(menuBar, menuName, popup, firstDropDownId + dropDownCount,
+                              dropDownCount + 2);
+        ++dropDownCount;
+        dropDownMenus.append(block);
+    }
+}
+
+void Module::readColumnPixmaps(const QString &text)
+{
+    struct Column
+    {
+        const QString &keyword;
+        QPixmap *pictures[3];
+    };
+    const Column columns[] = {
+            {str.readColumnPixmaps, {&unreadablePixmap, &readablePixmap, nullptr}},
+            {str.writeColumnPixmaps, {&unwritablePixmap, &writablePixmap, &ownerWritablePixmap}},
+            {str.execColumnPixmaps, {&unexecutablePixmap, &executablePixmap, nullptr}},
+    };
+    const QString pixDir = moduleDir + QLatin1Char('/') + str.pixDir + QLatin1Char('/');
+    for (const Column &column : columns) {
+        QString value = lineValue(text, column.keyword);
+        if (value.isEmpty())
+            continue;
+        for (QPixmap *picture : column.pictures) {
+            if (!picture)
+                break;
+            const QString file = pictureField(nextField(value));
+            if (file.isEmpty()) {
+                *picture = QPixmap();
+                continue;
+            }
+            // A file that cannot be loaded leaves the picture as it was.
+            QPixmap loaded;
+            if (loaded.load(pixDir + file))
+                *picture = loaded;
+        }
+    }
+}
+
+void Module::readEventCommands(const QString &text)
+{
+    for (const QString &keyword : eventKeywords) {
+        if (!text.contains(keyword, Qt::CaseSensitive))
+            continue;
+        auto *action = new Action(lineValue(text, keyword), keyword.chopped(1), QString(), false);
+        tags.addAction(keyword, action);
+    }
+}
+
+int Module::readMenu(const QString &text, ActionBlock *block, const QString &tag, int parentId,
+                     bool separatorFirst)
+{
+    QString keyword = tag;
+    if (!keyword.endsWith(QLatin1Char(':')))
+        keyword += QLatin1Char(':');
+    // Blocks are found ignoring case, so "A:" and "a:" are one block.
+    const QString key = keyword.toLower();
+    menuTagsInRead.append(key);
+
+    int result = 0;
+    QString lines = blockValue(text, keyword);
+    while (!lines.isEmpty()) {
+        QString line = nextLine(lines);
+        QString label = nextField(line);
+        if (label == str.separatorWord) {
+            block->insertSeparator(parentId);
+            continue;
+        }
+        bool isDefault = false;
+        if (label.startsWith(QLatin1Char('*'))) {
+            label.remove(0, 1);
+            isDefault = true;
+        }
+        // A blank line, or one without a label, makes no entry.
+        if (label.isEmpty())
+            continue;
+
+        const QString picture = pictureField(nextField(line));
+        if (!picture.isEmpty())
+            addPixmap(picture, picture);
+        const QString command = stripWhiteSpace(line);
+
+        bool isSubmenu = true;
+        QString submenuTag;
+        if (command.isEmpty())
+            submenuTag = label;
+        else if (command.startsWith(QLatin1Char('<')))
+            submenuTag = command.mid(1, command.size() - 2);
+        else
+            isSubmenu = false;
+
+        if (parentId == 0 && separatorFirst) {
+            block->insertSeparator(0);
+            separatorFirst = false;
+        }
+
+        if (!isSubmenu) {
+            const int id = block->addCommand(label, picture, command, -1, parentId);
+            if (isDefault)
+                result = id;
+            continue;
+        }
+
+        const int id = block->addSubmenu(label, picture, parentId);
+        if (isDefault)
+            result = id;
+        QString submenuKeyword = submenuTag;
+        if (!submenuKeyword.endsWith(QLatin1Char(':')))
+            submenuKeyword += QLatin1Char(':');
+        // A block already being read stays an empty submenu here: reading it
+        // again would never end. So does "<>", which names no block.
+        if (submenuTag.isEmpty() || menuTagsInRead.contains(submenuKeyword.toLower()))
+            continue;
+        const int inner = readMenu(text, block, submenuKeyword, id, false);
+        if (inner != 0)
+            result = inner;
+    }
+
+    menuTagsInRead.removeLast();
+    return result;
+}
+
+bool Module::addPixmap(const QString &registryName, const QString &fileName)
+{
+    const QString relative = str.pixDir + QLatin1Char('/') + fileName;
+    const QString searchList = moduleDir + QLatin1Char(':') + modulePath;
+    const QString dir = findInPath(searchList, relative);
+    if (dir.isEmpty()) {
+        // Names as they stand on disk, written out as text, never as a format.
+        const QByteArray line = "velmorand: Pixmap " + QFile::encodeName(fileName)
+                + " is nowhere in " + QFile::encodeName(searchList) + "\n";
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+        return false;
+    }
+    if (!pixmaps)
+        return false;
+    return pixmaps->loadFile(registryName, dir + relative);
+}
+
+FileType *Module::fileType(const QString &path) const
+{
+    const qsizetype index = findFileType(typeRules, QFileInfo(path));
+    return index < 0 ? nullptr : fileTypes.at(index);
+}
+
+Action *Module::tagCommand(const QString &tag)
+{
+    TaggedItem *item = tags.findTag(tag);
+    return item ? item->action : nullptr;
+}
+
+bool Module::isHiddenDirectory(const QString &path) const
+{
+    return matchesAny(hiddenDirectories, path);
+}
+
+bool Module::isHiddenFile(const QString &path) const
+{
+    return matchesAny(hiddenFiles, path);
+}
+
+void Module::connectDropDownMenus(QObject *receiver, const char *slot)
+{
+    for (ActionBlock *block : std::as_const(dropDownMenus))
+        block->connectAction(receiver, slot);
+}
+
+void Module::connectTypeMenus(QObject *receiver, const char *slot)
+{
+    if (commonFileType)
+        commonFileType->actionBlock()->connectAction(receiver, slot);
+    for (FileType *type : std::as_const(fileTypes))
+        type->actionBlock()->connectAction(receiver, slot);
+}
+
+void Module::clear()
+{
+    moduleDir.clear();
+    filePath.clear();
+    name.clear();
+    hiddenDirectories.clear();
+    hiddenFiles.clear();
+    capturedSyntaxText = emptyText();
+
+    if (menuBar) {
+        for (int i = 0; i < dropDownCount; ++i)
+            removeMenuBarItem(menuBar, firstDropDownId + i);
+    }
+
+    qDeleteAll(fileTypes);
+    fileTypes.clear();
+    typeRules.clear();
+    qDeleteAll(dropDownMenus);
+    dropDownMenus.clear();
+    tags.clearAll();
+
+    menuBar = nullptr;
+    dropDownCount = 0;
+
+    if (iconProvider && fileDialogIconProvider() == iconProvider)
+        setFileDialogIconProvider(nullptr);
+    delete iconProvider;
+    iconProvider = nullptr;
+
+    delete commonFileType;
+    commonFileType = nullptr;
+
+    readablePixmap = QPixmap();
+    unreadablePixmap = QPixmap();
+    writablePixmap = QPixmap();
+    unwritablePixmap = QPixmap();
+    ownerWritablePixmap = QPixmap();
+    executablePixmap = QPixmap();
+    unexecutablePixmap = QPixmap();
+}

@@ -1,0 +1,157 @@
+// The loaded module of the open project: its file types, the common type, the
+// drop-down menus, the event commands by tag, the hide patterns, the pictures
+// of the permission columns, the captured-output syntax and the module
+// directory. Module::load reads the module file; the rest of the system asks
+// the object questions.
+//
+// The module file (Latin-1 text) is read by keyword search: every section is
+// found wherever its keyword first stands, ignoring case, and runs to the end
+// of its line or to the next empty line. Its first line must be exactly
+// "#Velmorand Module File".
+#ifndef VELMORAND_MODULES_MODULE_H
+#define VELMORAND_MODULES_MODULE_H
+
+#include "modules/filetype.h"
+
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class Action;
+class ActionBlock;
+class QMenuBar;
+
+// One event command of the module, by its keyword ("open project:").
+struct TaggedItem
+{
+    TaggedItem(const QString &tag, Action *action)
+        : tag(tag)
+        , action(action)
+    { }
+    ~TaggedItem();
+    TaggedItem(const TaggedItem &) = delete;
+    TaggedItem &operator=(const TaggedItem &) = delete;
+
+    QString tag;
+    Action *action; // owned
+};
+
+// The module's event commands; owns its entries.
+class OtherTagsList : public QList<TaggedItem *>
+{
+public:
+    OtherTagsList() = default;
+    ~OtherTagsList();
+    OtherTagsList(const OtherTagsList &) = delete;
+    OtherTagsList &operator=(const OtherTagsList &) = delete;
+
+    void addAction(const QString &tag, Action *action);
+    // The first entry whose tag equals the given one exactly; null when none.
+    // The found entry becomes the list's current entry.
+    TaggedItem *findTag(const QString &tag);
+    TaggedItem *current() const { return currentItem; }
+    // Deletes every entry.
+    void clearAll();
+
+private:
+    TaggedItem *currentItem = nullptr;
+};
+
+class Module : public QObject
+{
+    Q_OBJECT
+public:
+    // menuBar: the main window's menu bar, which receives the drop-down menus.
+    explicit Module(QMenuBar *menuBar);
+    ~Module() override;
+
+    // Finds "<name>.module" on the user's and then the system module path,
+    // extends PATH and reads the whole module. False (after a message box
+    // where the user must know) when the module cannot be used.
+    bool load(const QString &name);
+
+    // The type of the file or folder at path; null when none fits. The common
+    // type is never returned.
+    FileType *fileType(const QString &path) const;
+    FileType *commonType() const { return commonFileType; }
+    // The event command of that keyword (exact, with its ":"); null when absent.
+    Action *tagCommand(const QString &tag);
+    QString capturedSyntax() const { return capturedSyntaxText; }
+    // The module directory, without a trailing "/".
+    QString directory() const { return moduleDir; }
+    // Whether the last part of path matches a hide pattern as a whole.
+    bool isHiddenDirectory(const QString &path) const;
+    bool isHiddenFile(const QString &path) const;
+
+    // Connects action(Action*) of every drop-down menu, respectively of the
+    // common type and every file type, to the receiver's slot (a SLOT()
+    // signature).
+    void connectDropDownMenus(QObject *receiver, const char *slot);
+    void connectTypeMenus(QObject *receiver, const char *slot);
+
+    // Empties the module: takes its drop-down menus out of the menu bar,
+    // deletes its types, menus, actions and icon provider.
+    void clear();
+
+    QString moduleName() const { return name; }
+    QString moduleFilePath() const { return filePath; }
+    QString commonMenuTag() const { return commonTag; }
+    const QList<FileType *> &types() const { return fileTypes; }
+    const QList<ActionBlock *> &dropDowns() const { return dropDownMenus; }
+    int dropDownMenuCount() const { return dropDownCount; }
+    const QStringList &hiddenDirectoryPatterns() const { return hiddenDirectories; }
+    const QStringList &hiddenFilePatterns() const { return hiddenFiles; }
+    const OtherTagsList &tagList() const { return tags; }
+    FileDialogPixmaps *fileDialogPixmaps() const { return iconProvider; }
+
+    // The pictures of the permission columns, which the tree reads directly.
+    QPixmap readablePixmap;
+    QPixmap unreadablePixmap;
+    QPixmap writablePixmap;
+    QPixmap unwritablePixmap;
+    QPixmap ownerWritablePixmap;
+    QPixmap executablePixmap;
+    QPixmap unexecutablePixmap;
+
+private:
+    bool findModuleFile(const QString &moduleName);
+    bool checkHeader(const QString &text);
+    void readCommonMenu(const QString &text);
+    void readCapturedSyntax(const QString &text);
+    void readHideLists(const QString &text);
+    void readFileTypes(const QString &text);
+    void readTypeMenus(const QString &text);
+    void readDropDownMenus(const QString &text);
+    void readColumnPixmaps(const QString &text);
+    void readEventCommands(const QString &text);
+    // Reads the menu lines of tag's block into block below parentId; returns
+    // the id of the last default ("*") entry met, 0 for none.
+    int readMenu(const QString &text, ActionBlock *block, const QString &tag, int parentId,
+                 bool separatorFirst);
+    // Registers the module picture pix/<fileName> under registryName.
+    bool addPixmap(const QString &registryName, const QString &fileName);
+
+    QPointer<QMenuBar> menuBar;
+    QString moduleDir;
+    QString filePath;
+    QString name;
+    QString commonTag;
+    FileType *commonFileType = nullptr; // owned
+    QList<FileType *> fileTypes; // owned, in file order
+    QList<FileTypeRule> typeRules; // parallel to fileTypes
+    QList<ActionBlock *> dropDownMenus; // owned
+    QStringList hiddenDirectories;
+    QStringList hiddenFiles;
+    FileDialogPixmaps *iconProvider = nullptr; // owned
+    int dropDownCount = 0;
+    QString capturedSyntaxText;
+    OtherTagsList tags;
+    // The submenu blocks being read, lower case: a block that names itself,
+    // directly or through others, is cut there.
+    QStringList menuTagsInRead;
+};
+
+#endif

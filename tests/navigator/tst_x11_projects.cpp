@@ -1,0 +1,171 @@
+// Starts the real program on the X server with a project of the shipped
+// generic module: the project opens (its "open project:" event speaks on the
+// program's standard output), and a close through the window manager runs the
+// "close project:" event and saves the project file.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class TestX11Projects : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void openAndCloseWithGenericModule();
+
+private:
+    // The program's mapped top-level window of that title, or 0.
+    Window findWindow(const QByteArray &title) const;
+    QByteArray property(Window window, const char *name, Atom type) const;
+    void sendDeleteWindow(Window window) const;
+
+    Display *display = nullptr;
+    QProcess process;
+};
+
+void TestX11Projects::initTestCase()
+{
+    display = XOpenDisplay(nullptr);
+    QVERIFY2(display, "no X server");
+}
+
+void TestX11Projects::cleanupTestCase()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (display)
+        XCloseDisplay(display);
+}
+
+QByteArray TestX11Projects::property(Window window, const char *name, Atom type) const
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    QByteArray value;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
+                           &actual, &format, &items, &after, &data)
+                == Success
+        && data) {
+        if (format == 8)
+            value = QByteArray(reinterpret_cast<const char *>(data), int(items));
+        else if (format == 32 && items == 1)
+            value = QByteArray::number(qulonglong(*reinterpret_cast<unsigned long *>(data)));
+    }
+    if (data)
+        XFree(data);
+    return value;
+}
+
+Window TestX11Projects::findWindow(const QByteArray &title) const
+{
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    const QByteArray pid = QByteArray::number(process.processId());
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes)
+            || attributes.map_state != IsViewable)
+            continue;
+        if (property(children[i], "_NET_WM_PID", XA_CARDINAL) == pid
+            && property(children[i], "_NET_WM_NAME", AnyPropertyType) == title)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void TestX11Projects::sendDeleteWindow(Window window) const
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void TestX11Projects::openAndCloseWithGenericModule()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString root = home.path() + QStringLiteral("/demo");
+    const QString projectFile = home.path() + QStringLiteral("/.velmorand/projects/demo.velm");
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.velmorand/projects")));
+    QVERIFY(writeFile(projectFile,
+                      "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
+                              + "/\nModule:generic\n"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("MODULEPATH"),
+               QStringLiteral(VELMORAND_SOURCE_DIR) + QStringLiteral("/modules"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(VELMORAND_BINARY),
+                  {QStringLiteral("--no-splash"), QStringLiteral("demo")});
+    QVERIFY(process.waitForStarted());
+
+    // The caption loses the project name once the window shows.
+    Window window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = findWindow("Velmorand")) != 0, 20000);
+    QByteArray output;
+    const QByteArray opened = "velmorand: project demo opened in " + QFile::encodeName(root);
+    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains(opened), 10000);
+    // The project opened: no project manager came up.
+    QVERIFY(!findWindow("Open Project") && !findWindow("Create Project"));
+
+    sendDeleteWindow(window);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    // The detached echo has the program's standard output; it wrote within
+    // the pause that follows its start.
+    output += process.readAllStandardOutput();
+    QVERIFY2(output.contains("velmorand: project demo closed"), output.constData());
+    // Saved at close, the root without its trailing "/".
+    QCOMPARE(readFile(projectFile),
+             "#Velmorand Project File\nRoot:" + QFile::encodeName(root) + "\nModule:generic\n");
+}
+
+QTEST_MAIN(TestX11Projects)
+#include "tst_x11_projects.moc"
