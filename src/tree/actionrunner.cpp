@@ -2,9 +2,13 @@
 
 #include "common/prompter.h"
 #include "modules/action.h"
+#include "modules/filetype.h"
+#include "modules/module.h"
+#include "tree/listitems.h"
 #include "tree/listview.h"
 
 #include <QDir>
+#include <QLineEdit>
 
 #include <algorithm>
 
@@ -243,4 +247,50 @@ void ListView::dropDownActions(Action *action)
     variables.remove(perItemVariables());
     currentAction = nullptr;
     variables.remove(perActionVariables());
+}
+
+void ListView::endRun()
+{
+    if (currentAction)
+        currentAction->rewind();
+    variables.remove(perItemVariables());
+    currentAction = nullptr;
+    runnerRow = nullptr;
+    variables.remove(perActionVariables());
+}
+
+void ListView::cancelRename()
+{
+    editing = false;
+    // The editor may be the sender of this call: it goes once that is done.
+    if (QLineEdit *editor = nameEditor) {
+        editor->hide();
+        editor->deleteLater();
+    }
+    nameEditor = nullptr;
+    if (QTreeWidgetItem *row = placeholderItem) {
+        placeholderItem = nullptr;
+        delete row;
+    }
+    if (currentAction)
+        currentAction->rewind();
+    currentAction = nullptr;
+}
+
+// The file-type road (menus, default entries, stepping through the selection)
+// comes with the rest of the runner; until then a chosen entry runs nothing.
+void ListView::fileTypeActions(Action *) { }
+
+void ListView::launchActionMenu(QTreeWidgetItem *, const QPoint &, int) { }
+
+void ListView::moveSelectedTo(QTreeWidgetItem *) { }
+
+void ListView::launchDefaultAction(QTreeWidgetItem *item)
+{
+    // Folders have no default action: a double click only opens or closes them.
+    ListItem *row = ListItem::fromRow(item);
+    if (!row || row->isFolder() || !module)
+        return;
+    if (FileType *type = module->fileType(row->fullPath()))
+        type->launchDefaultAction();
 }

@@ -1,13 +1,27 @@
-// The project tree, the main window's central widget. For now it keeps the
-// open project's root path and open-folder list, hands the column settings
-// back unchanged and runs drop-down actions; the tree view replaces this class
-// and keeps the entry points the main window calls and the runner's state
-// (see tree/actionrunner.h).
+// The project tree, the main window's central widget: the open project's root
+// folder as a tree of ListFolder and ListItem rows (tree/listitems.h) in ten
+// columns, kept fresh by polling the file system every 2500 ms while the
+// application is active. Selection, the current row, dragging entries onto
+// folders and the keyboard follow the tree's own rules; nothing of Qt's item
+// view behaviour is used for them. The same class carries the action runner
+// (tree/actionrunner.cpp).
+//
+// Sorting is ours too: Qt's automatic sorting stays off, rows go into their
+// sorted place when inserted (binary search on the row keys), and a click on a
+// header sorts the whole tree by that column. The file data a sort key needs
+// is read once per row and sort pass.
 #ifndef VELMORAND_TREE_LISTVIEW_H
 #define VELMORAND_TREE_LISTVIEW_H
 
 #include "tree/actionrunner.h"
+#include "tree/columndialog.h"
+#include "tree/listitems.h"
 
+#include <QCursor>
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
 #include <QTreeWidget>
 
 class Action;
@@ -15,7 +29,21 @@ class CaptureDialog;
 class Module;
 class NavPreferences;
 class Project;
+class QLineEdit;
+class QTimer;
 class QuorShell;
+
+// The two 32 by 32 one-bit images of the drag cursor: bits (set: black) and
+// mask (set: shown). From a picture: its dark pixels (red + green + blue at
+// most 376), centred, masked by the picture's own transparency or, without
+// any, by the bits themselves. Without a picture: a small page outline.
+struct DragCursorImages
+{
+    QImage bits;
+    QImage mask;
+};
+DragCursorImages dragCursorImages(const QPixmap &picture);
+QCursor dragCursor(const QPixmap &picture);
 
 class ListView : public QTreeWidget
 {
@@ -25,16 +53,26 @@ public:
              NavPreferences *preferences);
     ~ListView() override;
 
-    // The column settings for the preferences file.
+    // The column settings for the preferences file: one line per column,
+    // "Title=width,yes" or "Title=width,no"; a hidden column reports its last
+    // known width.
     QString columnSettings() const;
+    // Applies a column settings text (the constructor's reading).
+    void readColumnSettings(const QString &text);
     // The modal "Columns" dialog.
     void columnDialog();
+    // Whether a column is shown, and its last known width.
+    bool isColumnShown(int column) const { return layout.visible[column]; }
+    int knownColumnWidth(int column) const { return layout.widths[column]; }
 
     // The open folders below the root, one per line, each line ending in
     // "\n"; "" without a root.
     QString openFolderList() const;
-    // Opens the folders of an open-folder list.
+    // Opens the folder row of each line of an open-folder list.
     void openFolders(const QString &list);
+    // The row of a path below the root (absolute, relative to the working
+    // directory, or relative to rootParent()); null when it has no row.
+    ListItem *findItem(const QString &path) const;
 
     // The folder holding the root, ending in "/", and the root folder's own
     // name: together the root's absolute path, variables expanded. "" without
@@ -43,35 +81,161 @@ public:
     QString rootName() const { return rootNameText; }
     bool hasRoot() const { return rootOpen; }
     Module *rootModule() const { return module; }
+    // The root row; null without a root (or when the root folder vanished).
+    ListFolder *rootFolder() const { return rootItem; }
+    const QPixmap &openFolderPicture() const { return openFolderPixmap; }
+    const QPixmap &closedFolderPicture() const { return closedFolderPixmap; }
+    // The height of a row without a Name picture.
+    int textRowHeight() const { return plainRowHeight; }
 
-    // The action runner's variables (for inspection).
+    // Rows, selection and the current row.
+    // The row at a viewport y (x does not matter); null below the last row.
+    QTreeWidgetItem *rowAt(int y) const;
+    // The selected rows that are shown (every folder above them open), from
+    // the top.
+    QList<ListItem *> selectedRows() const;
+    // The next selected shown row below row; null when none.
+    ListItem *nextSelectedBelow(QTreeWidgetItem *row) const;
+    // Makes the row current without selecting it or scrolling.
+    void setCurrentRow(QTreeWidgetItem *row);
+    // Whether every folder above the row is open.
+    bool isRowShown(const QTreeWidgetItem *row) const;
+    // The row above in the tree's order (the last shown row of the folder
+    // above, or the parent); null for the first row.
+    QTreeWidgetItem *rowAbove(QTreeWidgetItem *row) const;
+
+    // The action runner's variables and state (for inspection).
     const RunnerVariables &runnerVariables() const { return variables; }
     Action *runningAction() const { return currentAction; }
+    // The row whose commands are running. Guarded: when that row goes, it
+    // becomes the row above the deleted one (null when there is none).
+    ListItem *runnerItem() const { return runnerRow; }
+    void setRunnerItem(ListItem *item) { runnerRow = item; }
+    // The placeholder row of the name editor; cleared when it goes.
+    QTreeWidgetItem *placeholderRow() const { return placeholderItem; }
+    void setPlaceholderRow(QTreeWidgetItem *row) { placeholderItem = row; }
+    bool isEditing() const { return editing; }
+
+    // Called by every row (and by the placeholder row) about to be deleted,
+    // before its rows below go: forgets whatever pointer the tree keeps to the
+    // row or a row below it. childrenOnly: only the rows below row go.
+    void rowAboutToBeDeleted(QTreeWidgetItem *row, bool childrenOnly = false);
+    // Deletes every row below folder.
+    void deleteChildRows(QTreeWidgetItem *folder);
+
+    // Sorting. The column and order the tree sorts by.
+    int sortColumnNow() const;
+    Qt::SortOrder sortOrderNow() const;
+    // Starts a sort pass: the rows read their sort data afresh once in it.
+    void beginSortPass() { ++sortPassId; }
+    quint64 sortPass() const { return sortPassId; }
+    // Whether a sorts before b in the tree's current order.
+    bool sortsBefore(const QTreeWidgetItem *a, const QTreeWidgetItem *b) const;
+    // Puts rows not yet in the tree into parent, each in its sorted place.
+    void insertRows(QTreeWidgetItem *parent, QList<QTreeWidgetItem *> rows);
+    // Re-sorts the row's siblings when the row is out of order.
+    void keepSorted(QTreeWidgetItem *row);
+
+    // The drag cursor's state (for inspection).
+    bool isDragging() const { return dragging; }
+    bool isAutoScrolling() const { return scrolling; }
+    bool ignoresMouse() const { return ignoreMouse; }
+    QTreeWidgetItem *rangeAnchor() const { return anchorItem; }
+
+    // Runner members the tree calls (tree/actionrunner.cpp).
+    // Moves the selected entries into the target row's folder.
+    virtual void moveSelectedTo(QTreeWidgetItem *target);
 
 public Q_SLOTS:
+    void fileTypeActions(Action *action);
     void dropDownActions(Action *action);
+    // Pops up the file-type menu of the selection at point.
+    virtual void launchActionMenu(QTreeWidgetItem *item, const QPoint &point, int index);
+    // Runs the default action of a file row's type (never of a folder).
+    void launchDefaultAction(QTreeWidgetItem *item);
     void refreshView();
     void openRoot(QString root, Module *module, NavPreferences *preferences);
     void closeRoot();
     bool containsBuiltin(Action *action);
+    // Closes the name editor and its placeholder row and forgets the running
+    // action (rewound); the variables stay.
+    void cancelRename();
+    // Flips whether a column is shown (the Columns dialog's check boxes).
+    void toggleColumn(int column);
+    void scrollUp();
+    void scrollDown();
     void processVariables();
 
 Q_SIGNALS:
     void quorLaunched(QuorShell *quor);
+    void rightButtonPressed(QTreeWidgetItem *item, const QPoint &point, int column);
+    void rightButtonClicked(QTreeWidgetItem *item, const QPoint &point, int column);
+    void rowDoubleClicked(QTreeWidgetItem *item);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    // Shows the columns from the layout (labels and widths).
+    void applyColumns();
+    // Takes the header's current widths into the layout (widths above 0).
+    void takeColumnWidths() const;
+    // Deselects every selected folder row that is shown.
+    void deselectShownFolders();
+    // Keyboard range of Shift+Up/Down.
+    void extendRange(QTreeWidgetItem *prev, QTreeWidgetItem *now, bool down);
+    // The window whose cursor shows a drag.
+    QWidget *mainWindow() const;
+    void stopAutoScroll();
+    // Ends the running action as the end of a run does (actionrunner.cpp).
+    void endRun();
+    // The height of a shown row.
+    int heightOfRow(QTreeWidgetItem *row) const;
+
     // The action runner's state (tree/actionrunner.cpp).
     Module *module = nullptr;
+    // The same module, to know whether it is still there when the root closes
+    // (a main window deleted without its exit sequence deletes it first).
+    QPointer<Module> moduleAlive;
     QString rootNameText;
     QString rootParentPath;
     RunnerVariables variables;
     Action *currentAction = nullptr;
+    ListItem *runnerRow = nullptr; // the runner's current item
+    bool editing = false;
+    QPointer<QLineEdit> nameEditor;
+    QTreeWidgetItem *placeholderItem = nullptr;
 
-    Project *project;
-    CaptureDialog *capture;
+    QPixmap openFolderPixmap;
+    QPixmap closedFolderPixmap;
+    mutable ColumnLayout layout;
+    CaptureDialog *captureDialog;
     NavPreferences *preferences;
+    QTimer *refreshTimer = nullptr;
+    ListFolder *rootItem = nullptr;
+    Project *project;
+    QTreeWidgetItem *anchorItem = nullptr;
+    bool extendDown = true;
+    bool dragging = false;
+    bool ignoreMouse = true;
+    QTimer *scrollTimer = nullptr;
+    bool scrolling = false;
     bool rootOpen = false;
-    QString folderList;
+    int plainRowHeight = 0;
+    quint64 sortPassId = 1;
+    // What a refresh holds across deletions: the row noted by a folder's
+    // refresh and the folders a tick refreshes.
+    QTreeWidgetItem *notedRow = nullptr;
+    QList<ListFolder *> tickFolders;
+
+    friend class ListFolder;
 };
 
 #endif

@@ -41,6 +41,12 @@ int channel(unsigned long pixel, unsigned long mask)
     return int(((pixel & mask) >> shift) * 255UL / bits);
 }
 
+// What the tree writes for its default column layout.
+static const char defaultColumnBlock[]
+        = "\n#syntax:column=width,visibity(yes/no)\ncolumn "
+          "widths:\nName=250,yes\nSize=65,yes\nType=100,yes\nDate=70,yes\nTime=60,yes\nOwner=60,"
+          "yes\nRead=12,yes\nWrite=12,yes\nExec=12,yes\nLink=80,yes\n\n";
+
 class Program
 {
 public:
@@ -228,7 +234,8 @@ QByteArray TestX11Startup::prefsText(int width, int height, int x, int y, const 
                    .arg(x)
                    .arg(y)
                    .toLatin1()
-            + "help browser: " + browser + "\n\nbackground red: " + QByteArray::number(color.red())
+            + defaultColumnBlock + "help browser: " + browser
+            + "\n\nbackground red: " + QByteArray::number(color.red())
             + "\nbackground green: " + QByteArray::number(color.green())
             + "\nbackground blue: " + QByteArray::number(color.blue()) + "\n\n";
 }

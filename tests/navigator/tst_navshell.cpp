@@ -64,6 +64,12 @@ int runUntilExit(const std::function<void()> &start)
 
 } // namespace
 
+// What the tree writes for its default column layout.
+static const char defaultColumnBlock[]
+        = "\n#syntax:column=width,visibity(yes/no)\ncolumn "
+          "widths:\nName=250,yes\nSize=65,yes\nType=100,yes\nDate=70,yes\nTime=60,yes\nOwner=60,"
+          "yes\nRead=12,yes\nWrite=12,yes\nExec=12,yes\nLink=80,yes\n\n";
+
 class TestNavShell : public QObject
 {
     Q_OBJECT
@@ -479,8 +485,8 @@ void TestNavShell::exitSequence()
     QVERIFY(!tree && !projectMenu);
     QVERIFY(!projectActions && !preferencesActions && !helpActions);
     QVERIFY(!shell->preferences() && !shell->project() && !shell->backgroundColorDialog());
-    const QByteArray expected
-            = "SIZE: 640, 300\nPOSITION: 12, 34\n\nhelp browser: " + browserCommand.toLatin1()
+    const QByteArray expected = "SIZE: 640, 300\nPOSITION: 12, 34\n\n"
+            + QByteArray(defaultColumnBlock) + "help browser: " + browserCommand.toLatin1()
             + "\n\nbackground red: 255\nbackground green: 255\nbackground blue: 255\n\n";
     QCOMPARE(readFile(prefsFile()), expected);
 

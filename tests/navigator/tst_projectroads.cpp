@@ -338,6 +338,8 @@ void TestProjectRoads::variableRootSurvives()
     const QByteArray content = "#Velmorand Project File\nRoot:$VELM_TOP/demo\nModule:roads\n\nOpen "
                                "Folders:\ndemo/a\ndemo/a/b\n\n";
     QVERIFY(writeFile(projectFile(QStringLiteral("demo")), content));
+    // The tree lists only folders that exist.
+    QVERIFY(QDir().mkpath(rootOf(QStringLiteral("demo/a/b"))));
     makeShell("demo");
     QCOMPARE(shell->projectTree()->rootParent() + shell->projectTree()->rootName(),
              rootOf(QStringLiteral("demo")));

@@ -1,7 +1,8 @@
 // Starts the real program on the X server with a project of the shipped
 // generic module: the project opens (its "open project:" event speaks on the
 // program's standard output), and a close through the window manager runs the
-// "close project:" event and saves the project file.
+// "close project:" event and saves the project file. The tree's open folders
+// and column layout go through a run of the program unchanged.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,8 +37,12 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void openAndCloseWithGenericModule();
+    void treeStateSurvivesARun();
 
 private:
+    // Starts the program on the project demo in home and closes it again
+    // through the window manager once it is open.
+    void runOnce(const QString &home);
     // The program's mapped top-level window of that title, or 0.
     Window findWindow(const QByteArray &title) const;
     QByteArray property(Window window, const char *name, Atom type) const;
@@ -165,6 +170,59 @@ void TestX11Projects::openAndCloseWithGenericModule()
     // Saved at close, the root without its trailing "/".
     QCOMPARE(readFile(projectFile),
              "#Velmorand Project File\nRoot:" + QFile::encodeName(root) + "\nModule:generic\n");
+}
+
+void TestX11Projects::runOnce(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("MODULEPATH"),
+               QStringLiteral(VELMORAND_SOURCE_DIR) + QStringLiteral("/modules"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(VELMORAND_BINARY),
+                  {QStringLiteral("--no-splash"), QStringLiteral("demo")});
+    QVERIFY(process.waitForStarted());
+    Window window = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((window = findWindow("Velmorand")) != 0, 20000);
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains("opened in"),
+                             10000);
+    sendDeleteWindow(window);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestX11Projects::treeStateSurvivesARun()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString root = home.path() + QStringLiteral("/demo");
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/src/sub")));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/docs")));
+    QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.velmorand/projects")));
+    const QString projectFile = home.path() + QStringLiteral("/.velmorand/projects/demo.velm");
+    const QString prefsFile = home.path() + QStringLiteral("/.velmorand/Velmorand");
+    // The open folders are what the tree has open, not the stored text: a
+    // folder that is gone drops out.
+    const QByteArray project = "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
+            + "\nModule:generic\n\nOpen Folders:\ndemo/src\ndemo/src/sub\n";
+    QVERIFY(writeFile(projectFile, project + "demo/gone\n\n"));
+    const QByteArray columns = "Name=310,yes\nSize=70,no\nType=95,yes\nDate=70,yes\n"
+                               "Time=60,no\nOwner=66,yes\nRead=12,yes\nWrite=12,yes\n"
+                               "Exec=12,no\nLink=85,yes\n";
+    QVERIFY(writeFile(prefsFile,
+                      "SIZE: 700, 400\nPOSITION: 10, 10\n\ncolumn widths:\n" + columns + "\n"));
+
+    runOnce(home.path());
+    QCOMPARE(readFile(projectFile), project + "\n");
+    QVERIFY2(readFile(prefsFile).contains("column widths:\n" + columns + "\n"),
+             readFile(prefsFile).constData());
+    // And once more: the same again.
+    runOnce(home.path());
+    QCOMPARE(readFile(projectFile), project + "\n");
+    QVERIFY(readFile(prefsFile).contains("column widths:\n" + columns + "\n"));
 }
 
 QTEST_MAIN(TestX11Projects)

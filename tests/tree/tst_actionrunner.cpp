@@ -301,8 +301,9 @@ void TestActionRunner::rootPaths()
     QCOMPARE(tree.rootParent(), parent);
     QCOMPARE(tree.rootName(), name);
     QCOMPARE(tree.openFolderList(), QString());
+    // None of these folders exist (or "/" has no such folders): nothing opens.
     tree.openFolders(QStringLiteral("c\nc/x\n"));
-    QCOMPARE(tree.openFolderList(), QStringLiteral("c\nc/x\n"));
+    QCOMPARE(tree.openFolderList(), QString());
     tree.closeRoot();
     QVERIFY(!tree.hasRoot());
     QCOMPARE(tree.rootParent(), QString());
