@@ -308,28 +308,29 @@ void expandVariables(QString &path)
     }
 }
 
-bool writeFileReplacing(const QString &path, const QByteArray &content)
+bool writeFileReplacing(const QString &path, const QByteArray &content, int mode)
 {
     const QFileInfo info(path);
-    const QString realPath = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-    const QByteArray target = QFile::encodeName(realPath);
+    const bool followLink = mode < 0 && info.isSymLink() && info.exists();
+    const QByteArray target = QFile::encodeName(followLink ? info.canonicalFilePath() : path);
     QByteArray temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
 
-    // mkostemp makes the file private; give it the old file's mode, or the
-    // mode a new file would get.
-    struct stat old;
-    mode_t mode;
-    if (::stat(target.constData(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    // mkostemp makes the file private; give it the mode asked for, else the old
+    // file's mode, or the mode a new file would get.
+    if (mode < 0) {
+        struct stat old;
+        if (::stat(target.constData(), &old) == 0) {
+            mode = int(old.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = int(0666 & ~mask);
+        }
     }
-    bool ok = ::fchmod(fd, mode) == 0;
+    bool ok = ::fchmod(fd, mode_t(mode)) == 0;
 
     const char *data = content.constData();
     qsizetype left = content.size();

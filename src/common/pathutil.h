@@ -39,8 +39,11 @@ bool wildcardMatch(const QString &pattern, const QString &name);
 // Writes content as the whole new file at path. The bytes go to a temporary
 // file beside it, every write checked, which then replaces the file with
 // rename(2): a full disk or any other failure leaves the old file whole and no
-// temporary behind. A link is followed so that its target is replaced; the old
-// file's mode is kept (a new file gets 0666 less the umask). False on failure.
-bool writeFileReplacing(const QString &path, const QByteArray &content);
+// temporary behind, and a reader of the old file keeps reading the old text.
+// With no mode given, a link is followed so that its target is replaced and the
+// old file's mode is kept (a new file gets 0666 less the umask). With a mode
+// (e.g. 0600 for a private file), the name itself is replaced, a link included,
+// and the file gets exactly that mode. False on failure.
+bool writeFileReplacing(const QString &path, const QByteArray &content, int mode = -1);
 
 #endif

@@ -2,56 +2,13 @@
 
 #include "capture/child.h"
 #include "common/dialogs.h"
+#include "common/pathutil.h"
 #include "common/prompter.h"
 #include "tree/actionrunner.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstdlib>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// Writes the spool through a private temporary file beside it (mkostemp makes
-// it 0600) that then takes the spool's name: a print command still reading
-// the previous spool keeps its text, and a failure leaves nothing half
-// written.
-bool writeSpool(const QString &path, const QByteArray &bytes)
-{
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temporary.constData(), target.constData()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
-}
-
-} // namespace
 
 QString printSpoolFile()
 {
@@ -86,7 +43,9 @@ QString printCommandFor(const QString &answer, const QString &filePath)
 bool printText(QWidget *parent, const QString &defaultCommand, const QString &text)
 {
     const QString spool = printSpoolFile();
-    if (!writeSpool(spool, text.toLatin1())) {
+    // The spool is private (0600), and it is replaced as a whole: a print
+    // command still reading the previous spool keeps its text.
+    if (!writeFileReplacing(spool, text.toLatin1(), 0600)) {
         criticalBox(nullptr, QStringLiteral("Print Failed"),
                     QStringLiteral("Cannot write the print file ") + spool
                             + QStringLiteral(".\nNothing was printed."));
