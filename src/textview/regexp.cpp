@@ -353,24 +353,13 @@ public:
                 }
                 break;
             case Opt:
-                if (f.alt == 0) {
-                    f.alt = 1;
-                    if (can) {
-                        st.push_back({i + 1, j + 1, 0});
-                        continue;
-                    }
-                }
-                if (f.alt == 1) {
-                    f.alt = 2;
-                    st.push_back({i + 1, j, 0});
-                    continue;
-                }
-                break;
             case Star:
+                // First the character taken (a star stays on its node to take
+                // more), then the node skipped.
                 if (f.alt == 0) {
                     f.alt = 1;
                     if (can) {
-                        st.push_back({i, j + 1, 0});
+                        st.push_back({nd.quant == Star ? i : i + 1, j + 1, 0});
                         continue;
                     }
                 }

@@ -6,6 +6,8 @@
 #include "textview/undohistory.h"
 #include "textview/xselection.h"
 
+#include <utility>
+
 TextView::~TextView() = default;
 
 TextModel::TextModel(QString *pasteBuffer, QObject *parent)
@@ -125,23 +127,8 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
         cursorCol = lastPiece;
     }
 
-    bool viewChanged = false;
-    if (view) {
-        if (feeds > 0)
-            view->contentsHeightChanged();
-        viewChanged = view->updateContentsWidth();
-        viewChanged = view->ensureCharVisible(cursorLine, cursorCol) || viewChanged;
-    }
-    if (highlightOn) {
-        EditRange range;
-        range.inserted = true;
-        range.startLine = startLine;
-        range.startCol = startCol;
-        range.endLine = cursorLine;
-        range.endCol = cursorCol;
-        range.text = text;
-        highlight(&range);
-    }
+    const bool viewChanged = fitViewToEdit(feeds > 0);
+    highlightEdit(true, startLine, startCol, cursorLine, cursorCol, text);
     if (view) {
         if (viewChanged || feeds > 0)
             view->drawContents();
@@ -156,6 +143,16 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
         if (wrapMode == 1 && mayWrap)
             newLineWrap();
     }
+}
+
+bool TextModel::fitViewToEdit(bool linesChanged)
+{
+    if (!view)
+        return false;
+    if (linesChanged)
+        view->contentsHeightChanged();
+    const bool resized = view->updateContentsWidth();
+    return view->ensureCharVisible(cursorLine, cursorCol) || resized;
 }
 
 void TextModel::newLineWrap()
@@ -200,27 +197,12 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
     line1 = qBound(0, line1, last);
     line2 = qBound(0, line2, last);
     int sl = line1, sc = col1, el = line2, ec = col2;
-    if (line2 < line1 || (line1 == line2 && col2 < col1)) {
-        sl = line2;
-        sc = col2;
-        el = line1;
-        ec = col1;
-    }
-    sc = qBound(0, sc, lineLength(sl));
-    ec = qBound(0, ec, lineLength(el));
+    orderRange(sl, sc, el, ec);
 
-    QByteArray removed;
+    const QByteArray removed = rangeBytes(sl, sc, el, ec);
     if (sl == el) {
-        removed = line(sl).mid(sc, ec - sc);
         lines.at(sl).remove(sc, ec - sc);
     } else {
-        removed = line(sl).mid(sc);
-        for (int i = sl + 1; i < el; ++i) {
-            removed.append('\n');
-            removed.append(line(i));
-        }
-        removed.append('\n');
-        removed.append(line(el).left(ec));
         QByteArray &first = lines.at(sl);
         first.truncate(sc);
         first.append(line(el).mid(ec));
@@ -238,23 +220,8 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
     cursorLine = sl;
     cursorCol = sc;
 
-    bool viewChanged = false;
-    if (view) {
-        if (el > sl)
-            view->contentsHeightChanged();
-        viewChanged = view->updateContentsWidth();
-        viewChanged = view->ensureCharVisible(cursorLine, cursorCol) || viewChanged;
-    }
-    if (highlightOn) {
-        EditRange range;
-        range.inserted = false;
-        range.startLine = sl;
-        range.startCol = sc;
-        range.endLine = el;
-        range.endCol = ec;
-        range.text = removed;
-        highlight(&range);
-    }
+    const bool viewChanged = fitViewToEdit(el > sl);
+    highlightEdit(false, sl, sc, el, ec, removed);
     if (view) {
         if (viewChanged || el > sl) {
             view->drawContents();
@@ -275,30 +242,35 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
 // ---------------------------------------------------------------------------
 // Selection
 
+void TextModel::orderRange(int &startLine, int &startCol, int &endLine, int &endCol) const
+{
+    if (endLine < startLine || (startLine == endLine && endCol < startCol)) {
+        std::swap(startLine, endLine);
+        std::swap(startCol, endCol);
+    }
+    startCol = qBound(0, startCol, lineLength(startLine));
+    endCol = qBound(0, endCol, lineLength(endLine));
+}
+
+QByteArray TextModel::rangeBytes(int startLine, int startCol, int endLine, int endCol) const
+{
+    if (startLine == endLine)
+        return line(startLine).mid(startCol, endCol - startCol);
+    QByteArray bytes = line(startLine).mid(startCol);
+    for (int i = startLine + 1; i < endLine; ++i) {
+        bytes.append('\n');
+        bytes.append(line(i));
+    }
+    bytes.append('\n');
+    bytes.append(line(endLine).left(endCol));
+    return bytes;
+}
+
 QString TextModel::buildSelectionText(int line1, int col1, int line2, int col2) const
 {
     int sl = line1, sc = col1, el = line2, ec = col2;
-    if (line2 < line1 || (line1 == line2 && col2 < col1)) {
-        sl = line2;
-        sc = col2;
-        el = line1;
-        ec = col1;
-    }
-    sc = qBound(0, sc, lineLength(sl));
-    ec = qBound(0, ec, lineLength(el));
-    QByteArray bytes;
-    if (sl == el) {
-        bytes = line(sl).mid(sc, ec - sc);
-    } else {
-        bytes = line(sl).mid(sc);
-        for (int i = sl + 1; i < el; ++i) {
-            bytes.append('\n');
-            bytes.append(line(i));
-        }
-        bytes.append('\n');
-        bytes.append(line(el).left(ec));
-    }
-    return QString::fromLatin1(bytes);
+    orderRange(sl, sc, el, ec);
+    return QString::fromLatin1(rangeBytes(sl, sc, el, ec));
 }
 
 void TextModel::paintSelectionLines(int anchor, int head)
@@ -510,40 +482,19 @@ void TextModel::replaceTabsWithSpaces()
 
 void TextModel::undoLast()
 {
-    const int oldLine = cursorLine;
-    UndoStep *step = history->popUndo();
-    if (!step)
-        return;
-    auto moveTo = [&](int l, int c) {
-        cursorLine = qBound(0, l, lineCount() - 1);
-        cursorCol = c;
-        if (view && cursorLine != oldLine)
-            view->paintLine(oldLine);
-    };
-    if (step->isDeletion) {
-        moveTo(step->startLine, step->startCol);
-        insertInternal(step->text.toLatin1(), false, false);
-    } else {
-        removeText(step->startLine, step->startCol, step->endLine, step->endCol, false);
-        if (view && cursorLine != oldLine)
-            view->paintLine(oldLine);
-        if (step->grouped) {
-            UndoStep *pair = history->popUndo();
-            if (!pair)
-                return;
-            if (pair->grouped && pair->isDeletion) {
-                moveTo(pair->startLine, pair->startCol);
-                insertInternal(pair->text.toLatin1(), false, false);
-            }
-        }
-    }
-    recordCommand(0);
+    replay(true);
 }
 
 void TextModel::redoLast()
 {
+    replay(false);
+}
+
+void TextModel::replay(bool undo)
+{
     const int oldLine = cursorLine;
-    UndoStep *step = history->popRedo();
+    auto pop = [&] { return undo ? history->popUndo() : history->popRedo(); };
+    UndoStep *step = pop();
     if (!step)
         return;
     auto moveTo = [&](int l, int c) {
@@ -552,28 +503,46 @@ void TextModel::redoLast()
         if (view && cursorLine != oldLine)
             view->paintLine(oldLine);
     };
-    if (step->isDeletion) {
+    // Undoing puts a deletion's text back and removes an insertion's; redoing
+    // does the step again.
+    const auto putsTextIn = [undo](const UndoStep *s) { return s->isDeletion == undo; };
+    if (putsTextIn(step)) {
+        moveTo(step->startLine, step->startCol);
+        insertInternal(step->text.toLatin1(), false, false);
+    } else {
         removeText(step->startLine, step->startCol, step->endLine, step->endCol, false);
         if (view && cursorLine != oldLine)
             view->paintLine(oldLine);
         if (step->grouped) {
-            UndoStep *pair = history->popRedo();
+            UndoStep *pair = pop();
             if (!pair)
                 return;
-            if (pair->grouped && !pair->isDeletion) {
+            if (pair->grouped && putsTextIn(pair)) {
                 moveTo(pair->startLine, pair->startCol);
                 insertInternal(pair->text.toLatin1(), false, false);
             }
         }
-    } else {
-        moveTo(step->startLine, step->startCol);
-        insertInternal(step->text.toLatin1(), false, false);
     }
-    recordCommand(1);
+    recordCommand(undo ? 0 : 1);
 }
 
 // ---------------------------------------------------------------------------
 // Syntax colouring
+
+void TextModel::highlightEdit(bool inserted, int startLine, int startCol, int endLine, int endCol,
+                              const QByteArray &text)
+{
+    if (!highlightOn)
+        return;
+    EditRange range;
+    range.inserted = inserted;
+    range.startLine = startLine;
+    range.startCol = startCol;
+    range.endLine = endLine;
+    range.endCol = endCol;
+    range.text = text;
+    highlight(&range);
+}
 
 void TextModel::highlight(const EditRange *range)
 {

@@ -133,9 +133,23 @@ Q_SIGNALS:
 
 private:
     void insertInternal(const QByteArray &text, bool recordUndo, bool mayWrap);
+    // Takes the newest step off the undo (undo) or redo list and reverses or
+    // repeats it, with the pair of a grouped removal.
+    void replay(bool undo);
     void newLineWrap();
+    // After an edit: the view learns the new height (when lines came or went)
+    // and width and shows the cursor; true when that scrolled or resized it.
+    bool fitViewToEdit(bool linesChanged);
+    // Hands an insertion or removal to the highlighter, when it is on.
+    void highlightEdit(bool inserted, int startLine, int startCol, int endLine, int endCol,
+                       const QByteArray &text);
     void highlight(const EditRange *range);
     void paintSelectionLines(int anchor, int head);
+    // Puts the earlier of two positions first and clamps both columns to
+    // their lines (which must exist).
+    void orderRange(int &startLine, int &startCol, int &endLine, int &endCol) const;
+    // The bytes of an ordered range, a line feed between its lines.
+    QByteArray rangeBytes(int startLine, int startCol, int endLine, int endCol) const;
     QString buildSelectionText(int line1, int col1, int line2, int col2) const;
     void recordCommand(int code);
     void textReplaced();

@@ -1,6 +1,6 @@
 #include "app/startup.h"
+#include "testutil.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,8 +9,7 @@ namespace {
 
 QByteArray golden(const QString &name)
 {
-    QFile file(QStringLiteral(VELMORAND_TEST_DATA "/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing golden file");
+    return readFile(QStringLiteral(VELMORAND_TEST_DATA "/") + name, "missing golden file");
 }
 
 QList<QByteArray> split(const QByteArray &arguments)

@@ -5,6 +5,7 @@
 // is closed first each time.
 #include "common/pixmaps.h"
 #include "navigator/navpreferences.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,17 +18,12 @@
 #include <memory>
 
 // Xlib last: its macros clash with Qt's names.
-#include <X11/Xatom.h>
+#include "x11util.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The value bits of a TrueColor pixel's channel, scaled to 0..255.
 int channel(unsigned long pixel, unsigned long mask)
@@ -41,143 +37,22 @@ int channel(unsigned long pixel, unsigned long mask)
     return int(((pixel & mask) >> shift) * 255UL / bits);
 }
 
-// What the tree writes for its default column layout.
-static const char defaultColumnBlock[]
-        = "\n#syntax:column=width,visibity(yes/no)\ncolumn "
-          "widths:\nName=250,yes\nSize=65,yes\nType=100,yes\nDate=70,yes\nTime=60,yes\nOwner=60,"
-          "yes\nRead=12,yes\nWrite=12,yes\nExec=12,yes\nLink=80,yes\n\n";
-
-class Program
+// Closes the project manager that comes up without a project (in create mode,
+// as there are no projects yet); true once it is gone.
+bool dismissProjectManager(const X11Program &program)
 {
-public:
-    Program(Display *display, const QString &home)
-        : display(display)
-        , home(home)
-    { }
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-
-    void start(const QStringList &arguments)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // Modules are installed: the project manager asks nothing on its own.
-        env.insert(QStringLiteral("MODULEPATH"),
-                   QStringLiteral(VELMORAND_SOURCE_DIR) + QStringLiteral("/modules"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VELMORAND_BINARY), arguments);
-        process.waitForStarted();
-    }
-
-    // The program's mapped top-level window whose name is title, or 0.
-    Window findWindow(const QByteArray &title) const
-    {
-        const Window root = DefaultRootWindow(display);
-        Window rootReturn = 0;
-        Window parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes)
-                || attributes.map_state != IsViewable)
-                continue;
-            if (cardinal(children[i], "_NET_WM_PID") != long(process.processId()))
-                continue;
-            if (text(children[i], "_NET_WM_NAME") == title)
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    long cardinal(Window window, const char *name) const
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        long value = -1;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False,
-                               XA_CARDINAL, &type, &format, &items, &after, &data)
-                    == Success
-            && data && items == 1 && format == 32)
-            value = long(*reinterpret_cast<unsigned long *>(data));
-        if (data)
-            XFree(data);
-        return value;
-    }
-
-    QByteArray text(Window window, const char *name) const
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char *data = nullptr;
-        QByteArray value;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
-                               AnyPropertyType, &type, &format, &items, &after, &data)
-                    == Success
-            && data && format == 8)
-            value = QByteArray(reinterpret_cast<const char *>(data), int(items));
-        if (data)
-            XFree(data);
-        return value;
-    }
-
-    // Asks the window to close as a window manager does.
-    void sendDeleteWindow(Window window) const
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-    }
-
-    // Closes the project manager that comes up without a project (in create
-    // mode, as there are no projects yet); true once it is gone.
-    bool dismissProjectManager()
-    {
-        Window dialog = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (!(dialog = findWindow("Create Project")) && timer.elapsed() < 20000)
-            QTest::qWait(50);
-        if (!dialog)
-            return false;
-        sendDeleteWindow(dialog);
-        while (findWindow("Create Project") && timer.elapsed() < 20000)
-            QTest::qWait(50);
-        return !findWindow("Create Project");
-    }
-
-    bool finished()
-    {
-        return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit;
-    }
-
-    Display *display;
-    QString home;
-    QProcess process;
-};
+    Window dialog = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (!(dialog = program.findWindow("Create Project")) && timer.elapsed() < 20000)
+        QTest::qWait(50);
+    if (!dialog)
+        return false;
+    program.sendDeleteWindow(dialog);
+    while (program.findWindow("Create Project") && timer.elapsed() < 20000)
+        QTest::qWait(50);
+    return !program.findWindow("Create Project");
+}
 
 } // namespace
 
@@ -242,7 +117,7 @@ QByteArray TestX11Startup::prefsText(int width, int height, int x, int y, const 
 
 void TestX11Startup::firstStartAndExit()
 {
-    Program program(display, home->path());
+    X11Program program(display, home->path());
     program.start({QStringLiteral("--no-splash")});
     Window window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
@@ -319,7 +194,7 @@ void TestX11Startup::firstStartAndExit()
     for (const char *sub : {"/projects", "/modules", "/macros"})
         QVERIFY2(QFileInfo(dir() + QLatin1String(sub)).isDir(), sub);
 
-    QVERIFY(program.dismissProjectManager());
+    QVERIFY(dismissProjectManager(program));
     program.sendDeleteWindow(window);
     QVERIFY(program.finished());
     QCOMPARE(program.process.exitCode(), 0);
@@ -340,11 +215,11 @@ void TestX11Startup::nextStartRestoresState()
         QCOMPARE(file.write(stored), stored.size());
     }
 
-    Program program(display, home->path());
+    X11Program program(display, home->path());
     program.start({QStringLiteral("--no-splash")});
     Window window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
-    QVERIFY(program.dismissProjectManager());
+    QVERIFY(dismissProjectManager(program));
     XWindowAttributes attributes;
     QVERIFY(XGetWindowAttributes(display, window, &attributes));
     QCOMPARE(QRect(attributes.x, attributes.y, attributes.width, attributes.height),
@@ -371,7 +246,7 @@ void TestX11Startup::nextStartRestoresState()
 
 void TestX11Startup::splashComesFirst()
 {
-    Program program(display, home->path());
+    X11Program program(display, home->path());
     QElapsedTimer sinceStart;
     sinceStart.start();
     program.start({});
@@ -403,7 +278,7 @@ void TestX11Startup::splashComesFirst()
     QVERIFY2(sinceStart.elapsed() >= 3000, qPrintable(QString::number(sinceStart.elapsed())));
     QVERIFY(!program.findWindow("Loading Velmorand...."));
 
-    QVERIFY(program.dismissProjectManager());
+    QVERIFY(dismissProjectManager(program));
     program.sendDeleteWindow(window);
     QVERIFY(program.finished());
     QCOMPARE(program.process.exitCode(), 0);

@@ -1,4 +1,5 @@
 #include "capture/child.h"
+#include "testutil.h"
 
 #include <QtTest>
 
@@ -65,12 +66,6 @@ QString quoted(const QString &path)
     return QLatin1Char('\'') + path + QLatin1Char('\'');
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The shell's process id, printed first by the command.
 int pidFromOutput(const QString &text)
 {
@@ -123,8 +118,8 @@ void TestChild::detachedLeavesNoZombie()
 {
     QString pidFile = temp.filePath(QStringLiteral("pid"));
     QVERIFY(Child::startDetached(QString(), QStringLiteral("echo $$ > ") + quoted(pidFile)));
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(pidFile).endsWith('\n'), 5000);
-    int pid = readAll(pidFile).trimmed().toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).endsWith('\n'), 5000);
+    int pid = readFile(pidFile).trimmed().toInt();
     QVERIFY(pid > 0);
     // A zombie keeps its /proc entry; a reaped process has none.
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
@@ -384,8 +379,8 @@ void TestChild::detached()
 
     QString expected = changes ? QFileInfo(dir).canonicalFilePath() : before;
     QCOMPARE(QDir::currentPath(), expected);
-    QTRY_VERIFY_WITH_TIMEOUT(readAll(out).endsWith('\n'), 5000);
-    QCOMPARE(QFile::decodeName(readAll(out).trimmed()), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(out).endsWith('\n'), 5000);
+    QCOMPARE(QFile::decodeName(readFile(out).trimmed()), expected);
 }
 
 void TestChild::detachedStartHook()

@@ -1,12 +1,10 @@
 #include "common/pathutil.h"
+#include "testutil.h"
 
 #include <QtTest>
 
 #include <fnmatch.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 class TestPathUtil : public QObject
 {
@@ -241,23 +239,7 @@ void TestPathUtil::readFileFailures()
 
 void TestPathUtil::obsoleteWarning()
 {
-    // Catch standard error in a file for the duration of the call.
-    const QString path = home + s("/stderr.txt");
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    QVERIFY(saved >= 0);
-    FILE *capture = std::fopen(QFile::encodeName(path).constData(), "w");
-    QVERIFY(capture);
-    ::dup2(fileno(capture), 2);
-    warnObsolete(s("common:"));
-    std::fflush(stderr);
-    ::dup2(saved, 2);
-    ::close(saved);
-    std::fclose(capture);
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("Obsolete : common:\n"));
+    QCOMPARE(captureStderr([] { warnObsolete(s("common:")); }), QByteArray("Obsolete : common:\n"));
 }
 
 void TestPathUtil::expand_data()

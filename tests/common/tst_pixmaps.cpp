@@ -1,37 +1,16 @@
 #include "common/pixmaps.h"
+#include "testutil.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <functional>
+#include <iterator>
 #include <memory>
-#include <unistd.h>
 
 namespace {
-
-// What a call writes to standard output (file descriptor 1).
-QByteArray captureStdout(const std::function<void()> &call)
-{
-    QTemporaryFile sink;
-    if (!sink.open())
-        return "<cannot capture>";
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    ::dup2(sink.handle(), 1);
-    call();
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    QFile result(sink.fileName());
-    result.open(QIODevice::ReadOnly);
-    return result.readAll();
-}
 
 // Two tiny pictures that differ in their top-left pixel.
 const char *const blackCorner[] = {"3 2 2 1", ". c #000000", "x c #FF0000", "...", "..."};

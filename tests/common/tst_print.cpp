@@ -4,6 +4,7 @@
 #include "capture/child.h"
 #include "common/print.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 int modeOf(const QString &path)
 {
@@ -92,7 +87,7 @@ void TestPrint::printsText()
     prompter->answerText(u"lpr"_s);
     QVERIFY(printText(nullptr, u"lpr"_s, u"hello"_s));
     QCOMPARE(started, QStringList{u"|lpr "_s + spool});
-    QCOMPARE(readBytes(spool), QByteArray("hello"));
+    QCOMPARE(readFile(spool), QByteArray("hello"));
     QCOMPARE(modeOf(spool), 0600);
     QCOMPARE(QDir::currentPath(), cwd);
     QCOMPARE(QDir(home + u"/.velmorand"_s).entryList(QDir::Files | QDir::Hidden),
@@ -109,7 +104,7 @@ void TestPrint::printsText()
     // Latin-1 bytes, exactly the text.
     prompter->answerText(u"lpr"_s);
     QVERIFY(printText(nullptr, u"lpr"_s, u"caf\u00e9\n"_s));
-    QCOMPARE(readBytes(spool), QByteArray("caf\xe9\n"));
+    QCOMPARE(readFile(spool), QByteArray("caf\xe9\n"));
 }
 
 void TestPrint::command_data()

@@ -2,6 +2,7 @@
 #include "common/pixmaps.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
+#include "testutil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,19 +10,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
-
-namespace {
-
-QStringList texts(const QMenu *menu)
-{
-    QStringList result;
-    const QList<QAction *> entries = menu->actions();
-    for (const QAction *entry : entries)
-        result.append(entry->isSeparator() ? QStringLiteral("---") : entry->text());
-    return result;
-}
-
-} // namespace
 
 class TestActionBlock : public QObject
 {
@@ -105,7 +93,7 @@ void TestActionBlock::entryFields()
     QMenu *root = block.menu(block.createMenu());
     QVERIFY(!root->separatorsCollapsible());
     QCOMPARE(
-            texts(root),
+            actionTexts(root->actions()),
             (QStringList{QStringLiteral("New"), QStringLiteral("Nothing"), QStringLiteral("---")}));
     const QList<QAction *> entries = root->actions();
     QCOMPARE(entries.at(0)->data().toInt(), withPicture);
@@ -131,16 +119,17 @@ void TestActionBlock::entriesAddedAfterCreateMenu()
     block.addCommand(QStringLiteral("Inner"), QString(), QStringLiteral("inner"), -1, nested);
 
     QMenu *root = block.menu(menuId);
-    QCOMPARE(texts(root), (QStringList{QStringLiteral("&Build"), QStringLiteral("Run")}));
+    QCOMPARE(actionTexts(root->actions()),
+             (QStringList{QStringLiteral("&Build"), QStringLiteral("Run")}));
     QMenu *build = root->actions().at(0)->menu();
     QVERIFY(build);
     QCOMPARE(root->actions().at(0)->data().toInt(), sub);
-    QCOMPARE(texts(build),
+    QCOMPARE(actionTexts(build->actions()),
              (QStringList{QStringLiteral("Make"), QStringLiteral("Install"),
                           QStringLiteral("Deep")}));
     QMenu *deep = build->actions().at(2)->menu();
     QVERIFY(deep);
-    QCOMPARE(texts(deep), QStringList{QStringLiteral("Inner")});
+    QCOMPARE(actionTexts(deep->actions()), QStringList{QStringLiteral("Inner")});
 }
 
 void TestActionBlock::treesAreIndependent()
@@ -225,8 +214,8 @@ void TestActionBlock::clearKeepsEmptyRoots()
     QVERIFY(!subA && !subB && !subC);
 
     QCOMPARE(block.addCommand(QStringLiteral("again"), QString(), QStringLiteral("y"), -1, 0), 1);
-    QCOMPARE(texts(one), QStringList{QStringLiteral("again")});
-    QCOMPARE(texts(two), QStringList{QStringLiteral("again")});
+    QCOMPARE(actionTexts(one->actions()), QStringList{QStringLiteral("again")});
+    QCOMPARE(actionTexts(two->actions()), QStringList{QStringLiteral("again")});
 
     // Clearing a block that holds only its root changes nothing.
     ActionBlock empty(QStringLiteral("Empty"));

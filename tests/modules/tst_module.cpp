@@ -8,6 +8,7 @@
 #include "modules/actionblock.h"
 #include "navigator/navshell.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,62 +16,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
 
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 const QString fixtureDir = QStringLiteral(VELMORAND_TEST_DATA "/fixture");
-
-struct Output
-{
-    QByteArray out;
-    QByteArray err;
-};
-
-// What a call writes to standard output and standard error.
-Output captureOutput(const std::function<void()> &call)
-{
-    QTemporaryFile outSink;
-    QTemporaryFile errSink;
-    if (!outSink.open() || !errSink.open())
-        return {"<cannot capture>", "<cannot capture>"};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = ::dup(1);
-    const int savedErr = ::dup(2);
-    ::dup2(outSink.handle(), 1);
-    ::dup2(errSink.handle(), 2);
-    call();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::dup2(savedOut, 1);
-    ::dup2(savedErr, 2);
-    ::close(savedOut);
-    ::close(savedErr);
-    QFile out(outSink.fileName());
-    QFile err(errSink.fileName());
-    out.open(QIODevice::ReadOnly);
-    err.open(QIODevice::ReadOnly);
-    return {out.readAll(), err.readAll()};
-}
-
-bool writeFile(const QString &path, const QByteArray &data,
-               QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(data) == data.size();
-    file.close();
-    return written && file.setPermissions(permissions);
-}
 
 // The colour of a picture's top-left pixel; 0 for no picture.
 QRgb colorOf(const QPixmap *picture)
@@ -218,7 +170,7 @@ private Q_SLOTS:
 
 private:
     // Loads the fixture module; its diagnostics go to output.
-    std::unique_ptr<Module> loadFixture(QMenuBar *bar = nullptr, Output *output = nullptr);
+    std::unique_ptr<Module> loadFixture(QMenuBar *bar = nullptr, CapturedOutput *output = nullptr);
     // A module "<name>.module" holding text in a fresh folder; the fixture's
     // pictures stay reachable through the system module path.
     QString writeModule(const QString &name, const QByteArray &text);
@@ -265,11 +217,12 @@ void TestModule::cleanup()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
 }
 
-std::unique_ptr<Module> TestModule::loadFixture(QMenuBar *bar, Output *output)
+std::unique_ptr<Module> TestModule::loadFixture(QMenuBar *bar, CapturedOutput *output)
 {
     auto module = std::make_unique<Module>(bar);
     bool loaded = false;
-    const Output printed = captureOutput([&] { loaded = module->load(QStringLiteral("fixture")); });
+    const CapturedOutput printed
+            = captureOutput([&] { loaded = module->load(QStringLiteral("fixture")); });
     if (output)
         *output = printed;
     if (!loaded)
@@ -324,7 +277,7 @@ void TestModule::typesInFileOrder()
 
 void TestModule::typePicturesAndDiagnostics()
 {
-    Output output;
+    CapturedOutput output;
     const auto module = loadFixture(nullptr, &output);
     QVERIFY(module);
     QCOMPARE(registered(QStringLiteral("<directory>")), red);
@@ -378,7 +331,8 @@ void TestModule::directoryLineVariants()
                 "#Velmorand Module File\nfile type definitions:\n" + line + "\n");
     Module module(nullptr);
     bool loaded = false;
-    const Output output = captureOutput([&] { loaded = module.load(QStringLiteral("dirs")); });
+    const CapturedOutput output
+            = captureOutput([&] { loaded = module.load(QStringLiteral("dirs")); });
     QVERIFY(loaded);
     QCOMPARE(output.out, QByteArray());
     QCOMPARE(registered(QStringLiteral("folder-closed")), closed);
@@ -798,7 +752,8 @@ void TestModule::obsoleteCommonTag()
                 "common:\n*Show, none, cat %s\n\nNotes:\nCount, none, wc %s\n");
     Module module(nullptr);
     bool loaded = false;
-    const Output output = captureOutput([&] { loaded = module.load(QStringLiteral("old")); });
+    const CapturedOutput output
+            = captureOutput([&] { loaded = module.load(QStringLiteral("old")); });
     QVERIFY(loaded);
     QCOMPARE(output.err,
              QByteArray("Obsolete : The common menu tag 'common:' is obsolete - use "
@@ -943,7 +898,8 @@ void TestModule::shippedModule()
     fillMenuBar(&bar);
     Module module(&bar);
     bool loaded = false;
-    const Output output = captureOutput([&] { loaded = module.load(QStringLiteral("generic")); });
+    const CapturedOutput output
+            = captureOutput([&] { loaded = module.load(QStringLiteral("generic")); });
     QVERIFY(loaded);
     QCOMPARE(output.out, QByteArray());
     QCOMPARE(output.err, QByteArray());

@@ -4,6 +4,7 @@
 // offscreen through its slots and, for getCommand, through its buttons.
 #include "modules/openwith.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,18 +40,6 @@ QStringList rows(const QTreeWidget *table)
         result.append(item->text(0) + u'|' + item->text(1) + u'|' + item->text(2));
     }
     return result;
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 QTreeWidgetItem *rowOf(QTreeWidget *table, const QString &description)
@@ -143,7 +132,7 @@ void TestOpenWith::filePath()
 
 void TestOpenWith::roundTrip()
 {
-    QVERIFY(writeBytes(file(), twoEntries));
+    QVERIFY(writeFile(file(), twoEntries));
     {
         OpenWith dialog(nullptr);
         QCOMPARE(dialog.windowTitle(), u"Open file with..."_s);
@@ -153,11 +142,11 @@ void TestOpenWith::roundTrip()
                  QStringList({u"Editor|xterm -e vi|No"_s, u"Grep|grep -n main|Yes"_s}));
     }
     // Written back in list order: the lines turn round, then the empty line.
-    QCOMPARE(readBytes(file()), QByteArray("Grep, grep -n main, Yes\nEditor, xterm -e vi, No\n\n"));
+    QCOMPARE(readFile(file()), QByteArray("Grep, grep -n main, Yes\nEditor, xterm -e vi, No\n\n"));
     {
         OpenWith dialog(nullptr);
     }
-    QCOMPARE(readBytes(file()), twoEntries);
+    QCOMPARE(readFile(file()), twoEntries);
 
     // No file at all: an empty list, and the file is made on closing.
     QVERIFY(QFile::remove(file()));
@@ -165,13 +154,13 @@ void TestOpenWith::roundTrip()
         OpenWith dialog(nullptr);
         QCOMPARE(dialog.table()->topLevelItemCount(), 0);
     }
-    QCOMPARE(readBytes(file()), QByteArray("\n"));
+    QCOMPARE(readFile(file()), QByteArray("\n"));
     QVERIFY(prompter->asked.isEmpty());
 }
 
 void TestOpenWith::adding()
 {
-    QVERIFY(writeBytes(file(), twoEntries));
+    QVERIFY(writeFile(file(), twoEntries));
     auto *dialog = new OpenWith(nullptr);
     auto *description = dialog->findChild<QLineEdit *>(u"Description"_s);
     auto *command = dialog->findChild<QLineEdit *>(u"Command"_s);
@@ -226,27 +215,27 @@ void TestOpenWith::adding()
     QCOMPARE(entries(dialog->commands()).mid(0, 2),
              QStringList({u"Pager|less|Yes"_s, u"Grep2|grep -n main|Yes"_s}));
     delete dialog;
-    QCOMPARE(entries(parseUserCommands(QString::fromLatin1(readBytes(file())))),
+    QCOMPARE(entries(parseUserCommands(QString::fromLatin1(readFile(file())))),
              QStringList({u"Editor|xterm -e vi|No"_s, u"Grep|grep -n main|Yes"_s,
                           u"Grep2|grep -n main|Yes"_s, u"Pager|less|Yes"_s}));
 }
 
 void TestOpenWith::removing()
 {
-    QVERIFY(writeBytes(file(), "A, same, No\nB, same, Yes\nC, c, No\n\n"));
+    QVERIFY(writeFile(file(), "A, same, No\nB, same, Yes\nC, c, No\n\n"));
     auto *dialog = new OpenWith(nullptr);
     rowOf(dialog->table(), u"B"_s)->setSelected(true);
     dialog->removePressed();
     QCOMPARE(rows(dialog->table()), QStringList({u"A|same|No"_s, u"C|c|No"_s}));
     QCOMPARE(entries(dialog->commands()), QStringList({u"C|c|No"_s, u"A|same|No"_s}));
     delete dialog;
-    QCOMPARE(readBytes(file()), QByteArray("C, c, No\nA, same, No\n\n"));
+    QCOMPARE(readFile(file()), QByteArray("C, c, No\nA, same, No\n\n"));
     QVERIFY(prompter->asked.isEmpty());
 }
 
 void TestOpenWith::nothingSelected()
 {
-    QVERIFY(writeBytes(file(), twoEntries));
+    QVERIFY(writeFile(file(), twoEntries));
     OpenWith dialog(nullptr);
     dialog.show();
     prompter->answerMessage(0);
@@ -277,7 +266,7 @@ void TestOpenWith::browse()
 
 void TestOpenWith::getCommandPicks()
 {
-    QVERIFY(writeBytes(file(), twoEntries));
+    QVERIFY(writeFile(file(), twoEntries));
     // Each pick way: the Grep row by OK, by double click; the Editor row by OK.
     for (const QString &way : {u"ok"_s, u"double"_s, u"editor"_s}) {
         bool driven = false;
@@ -328,7 +317,7 @@ void TestOpenWith::getCommandCancelled()
     QVERIFY(driven);
     QCOMPARE(command, u"old"_s);
     // The addition reaches the file all the same.
-    QCOMPARE(readBytes(file()), QByteArray("Pager, less, No\n\n"));
+    QCOMPARE(readFile(file()), QByteArray("Pager, less, No\n\n"));
 }
 
 // A file that could not be read whole is never rewritten; losing changes made
@@ -336,14 +325,14 @@ void TestOpenWith::getCommandCancelled()
 void TestOpenWith::incompleteFileKept()
 {
     const QByteArray content("A, a, No\n\0B, b, Yes\n\n", 22);
-    QVERIFY(writeBytes(file(), content));
+    QVERIFY(writeFile(file(), content));
     UserCommandList list;
     QCOMPARE(readUserCommandList(file(), list), UserCommandsRead::Incomplete);
     {
         OpenWith dialog(nullptr);
         QCOMPARE(rows(dialog.table()), QStringList{u"A|a|No"_s});
     }
-    QCOMPARE(readBytes(file()), content);
+    QCOMPARE(readFile(file()), content);
     QVERIFY(prompter->asked.isEmpty());
 
     prompter->answerMessage(0);
@@ -352,7 +341,7 @@ void TestOpenWith::incompleteFileKept()
         rowOf(dialog.table(), u"A"_s)->setSelected(true);
         dialog.removePressed();
     }
-    QCOMPARE(readBytes(file()), content);
+    QCOMPARE(readFile(file()), content);
     QCOMPARE(prompter->messageLog(),
              QStringList{u"Critical|Save Failed|The file "_s + file()
                          + u" could not be read whole, so the changes to the list were not "

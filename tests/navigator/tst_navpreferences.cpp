@@ -1,8 +1,9 @@
 #include "navigator/navpreferences.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
 #include <QWidget>
 #include <QtTest>
 
@@ -10,21 +11,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(bytes) == bytes.size() && file.flush();
-}
 
 bool isDir(const QString &path)
 {
@@ -65,21 +51,17 @@ private:
     // Writes a preferences file and reads it into a fresh record.
     NavPreferences readText(const QByteArray &text);
 
-    QTemporaryDir *home = nullptr;
-    QByteArray oldHome;
+    TemporaryHome *home = nullptr;
 };
 
 void TestNavPreferences::init()
 {
-    home = new QTemporaryDir;
+    home = new TemporaryHome;
     QVERIFY(home->isValid());
-    oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home->path()));
 }
 
 void TestNavPreferences::cleanup()
 {
-    qputenv("HOME", oldHome);
     delete home;
     home = nullptr;
 }

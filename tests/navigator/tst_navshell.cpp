@@ -8,6 +8,7 @@
 #include "navigator/navshell.h"
 #include "navigator/project.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 #include "tree/listview.h"
 
 #include <QApplication>
@@ -17,58 +18,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <functional>
-
-namespace {
-
-QAction *entry(const QMenu *menu, const QString &text)
-{
-    const QList<QAction *> entries = menu->actions();
-    for (QAction *action : entries) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-QStringList texts(const QList<QAction *> &entries)
-{
-    QStringList result;
-    for (const QAction *action : entries)
-        result.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    return result;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the event loop until something calls QCoreApplication::exit, as the exit
-// sequence does; start runs first thing in the loop. A guard ends a loop that
-// nothing ends (status 99).
-int runUntilExit(const std::function<void()> &start)
-{
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(10000);
-    QTimer::singleShot(0, qApp, start);
-    return QCoreApplication::exec();
-}
-
-} // namespace
-
-// What the tree writes for its default column layout.
-static const char defaultColumnBlock[]
-        = "\n#syntax:column=width,visibity(yes/no)\ncolumn "
-          "widths:\nName=250,yes\nSize=65,yes\nType=100,yes\nDate=70,yes\nTime=60,yes\nOwner=60,"
-          "yes\nRead=12,yes\nWrite=12,yes\nExec=12,yes\nLink=80,yes\n\n";
 
 class TestNavShell : public QObject
 {
@@ -103,8 +54,7 @@ private:
     QString prefsFile() const { return home->path() + QStringLiteral("/.velmorand/Velmorand"); }
     QMenu *barMenu(int id) const;
 
-    QTemporaryDir *home = nullptr;
-    QByteArray oldHome;
+    TemporaryHome *home = nullptr;
     ScriptedPrompter *prompter = nullptr;
     NavShell *shell = nullptr;
     QList<bool> managerRuns; // the create mode of each project manager run
@@ -112,9 +62,7 @@ private:
 
 void TestNavShell::init()
 {
-    home = new QTemporaryDir;
-    oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home->path()));
+    home = new TemporaryHome;
     pixmaps = new Pixmaps(9973);
     windowList = new WindowList;
     browserCommand = QStringLiteral("netscape");
@@ -140,7 +88,6 @@ void TestNavShell::cleanup()
     delete prompter;
     prompter = nullptr;
     NavShell::setProjectChooser(nullptr);
-    qputenv("HOME", oldHome);
     delete home;
 }
 
@@ -160,7 +107,7 @@ void TestNavShell::menuBar()
 {
     makeShell();
     const QList<QAction *> bar = shell->menuBar()->actions();
-    QCOMPARE(texts(bar),
+    QCOMPARE(actionTexts(bar),
              (QStringList{QStringLiteral("&Project"), QStringLiteral("P&references"),
                           QStringLiteral("&Window"), QStringLiteral("---"),
                           QStringLiteral("&Help")}));
@@ -220,7 +167,7 @@ void TestNavShell::builtInItems()
     QVERIFY(menu);
     QVERIFY(!menu->separatorsCollapsible());
     const QList<QAction *> entries = menu->actions();
-    QCOMPARE(texts(entries), items);
+    QCOMPARE(actionTexts(entries), items);
     for (int i = 0; i < entries.size(); ++i) {
         const QAction *item = entries.at(i);
         // Ids count from 1 in the order the items were added.
@@ -243,14 +190,14 @@ void TestNavShell::dropDownMenusByIndexAndId()
     shell->insertMenu(QStringLiteral("Tools"), &tools, firstDropDownId, 2);
     shell->insertMenu(QStringLiteral("More"), &more, firstDropDownId + 1, 3);
     QCOMPARE(
-            texts(shell->menuBar()->actions()),
+            actionTexts(shell->menuBar()->actions()),
             (QStringList{QStringLiteral("&Project"), QStringLiteral("P&references"),
                          QStringLiteral("Tools"), QStringLiteral("More"), QStringLiteral("&Window"),
                          QStringLiteral("---"), QStringLiteral("&Help")}));
     QCOMPARE(barMenu(101), &more);
     shell->removeMenu(100);
     shell->removeMenu(999);
-    QCOMPARE(texts(shell->menuBar()->actions()),
+    QCOMPARE(actionTexts(shell->menuBar()->actions()),
              (QStringList{QStringLiteral("&Project"), QStringLiteral("P&references"),
                           QStringLiteral("More"), QStringLiteral("&Window"), QStringLiteral("---"),
                           QStringLiteral("&Help")}));
@@ -299,7 +246,7 @@ void TestNavShell::startWithProjectName()
                      QStringLiteral("Critical|Project Open|The project proj does not exist.|OK")});
     QVERIFY(!prompter->asked.constFirst().message.parent);
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(texts(barMenu(0)->actions()),
+    QCOMPARE(actionTexts(barMenu(0)->actions()),
              (QStringList{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save"),
                           QStringLiteral("Close"), QStringLiteral("---"), QStringLiteral("Exit")}));
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand"));
@@ -339,7 +286,7 @@ void TestNavShell::helpBrowser()
     makeShell();
     shell->preferences()->helpBrowser = browserCommand = QStringLiteral("netscape");
     prompter->answerText(answer);
-    entry(barMenu(1), QStringLiteral("Help Browser"))->trigger();
+    menuEntry(barMenu(1), QStringLiteral("Help Browser"))->trigger();
 
     QCOMPARE(prompter->asked.size(), 1); // one choice, one question
     const ScriptedPrompter::Asked &asked = prompter->asked.constFirst();
@@ -380,7 +327,7 @@ void TestNavShell::backgroundColor()
         dialog->blueSlider()->setValue(0);
         (accept ? dialog->okButton() : dialog->cancelButton())->click();
     });
-    entry(barMenu(1), QStringLiteral("Background Color"))->trigger();
+    menuEntry(barMenu(1), QStringLiteral("Background Color"))->trigger();
 
     QVERIFY(wasModal);
     QCOMPARE(shownValues, (QList<int>{200, 100, 50}));
@@ -407,7 +354,7 @@ void TestNavShell::about()
             box->close();
         }
     });
-    entry(barMenu(500), QStringLiteral("About"))->trigger();
+    menuEntry(barMenu(500), QStringLiteral("About"))->trigger();
     QCOMPARE(title, QStringLiteral("About"));
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -422,12 +369,12 @@ void TestNavShell::windowMenu()
     QMenu *menu = shell->windowMenuPopup();
     Q_EMIT menu->aboutToShow();
     // The hidden captured-command window is not listed.
-    QCOMPARE(texts(menu->actions()), QStringList{QStringLiteral("Velmorand")});
+    QCOMPARE(actionTexts(menu->actions()), QStringList{QStringLiteral("Velmorand")});
 
     capture->showMinimized();
     QTRY_VERIFY(capture->isMinimized());
     Q_EMIT menu->aboutToShow();
-    QCOMPARE(texts(menu->actions()),
+    QCOMPARE(actionTexts(menu->actions()),
              (QStringList{QStringLiteral("Velmorand"), QStringLiteral("Captured Commands")}));
     menu->actions().at(1)->trigger();
     QTRY_VERIFY(!capture->isMinimized());
@@ -455,7 +402,7 @@ void TestNavShell::saveWithoutProject()
 {
     makeShell();
     prompter->answerMessage(QStringLiteral("OK"));
-    entry(barMenu(0), QStringLiteral("Save"))->trigger();
+    menuEntry(barMenu(0), QStringLiteral("Save"))->trigger();
     // The road starts once the menu has closed.
     QVERIFY(prompter->asked.isEmpty());
     QTRY_COMPARE(prompter->messageLog(),
@@ -522,7 +469,7 @@ void TestNavShell::exitFromMenu()
     makeShell();
     QSignalSpy exiting(shell, &NavShell::exiting);
     QCOMPARE(runUntilExit([&] {
-                 entry(barMenu(0), QStringLiteral("Exit"))->trigger();
+                 menuEntry(barMenu(0), QStringLiteral("Exit"))->trigger();
                  QCOMPARE(exiting.count(), 0); // after the menu has closed
              }),
              0);

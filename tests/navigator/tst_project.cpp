@@ -3,27 +3,11 @@
 // are refused.
 #include "navigator/project.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-} // namespace
 
 class TestProject : public QObject
 {
@@ -62,8 +46,7 @@ private:
                 .replace(QStringLiteral("<home>"), home->path());
     }
 
-    QTemporaryDir *home = nullptr;
-    QByteArray oldHome;
+    TemporaryHome *home = nullptr;
     QString oldCwd;
     ScriptedPrompter *prompter = nullptr;
 };
@@ -71,9 +54,7 @@ private:
 void TestProject::init()
 {
     oldCwd = QDir::currentPath();
-    home = new QTemporaryDir;
-    oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home->path()));
+    home = new TemporaryHome;
     QVERIFY(QDir().mkpath(projects()));
     qputenv("VELM_ROOT", QFile::encodeName(home->path()));
     qputenv("VELM_REL", "sub");
@@ -85,7 +66,6 @@ void TestProject::cleanup()
     QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
     delete prompter;
     prompter = nullptr;
-    qputenv("HOME", oldHome);
     qunsetenv("VELM_ROOT");
     qunsetenv("VELM_REL");
     QDir::setCurrent(oldCwd);

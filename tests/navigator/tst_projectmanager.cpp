@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "navigator/projectmanager.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,22 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 QStringList listTexts(const QListWidget *list)
 {
@@ -96,8 +84,7 @@ private:
     }
     ProjectManager *makeDialog();
 
-    QTemporaryDir *home = nullptr;
-    QByteArray oldHome;
+    TemporaryHome *home = nullptr;
     QString oldCwd;
     ScriptedPrompter *prompter = nullptr;
     ProjectManager *dialog = nullptr;
@@ -106,9 +93,7 @@ private:
 void TestProjectManager::init()
 {
     oldCwd = QDir::currentPath();
-    home = new QTemporaryDir;
-    oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home->path()));
+    home = new TemporaryHome;
     QVERIFY(QDir().mkpath(projects()));
     QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.velmorand/modules")));
     QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/system")));
@@ -128,7 +113,6 @@ void TestProjectManager::cleanup()
     QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
     delete prompter;
     prompter = nullptr;
-    qputenv("HOME", oldHome);
     QDir::setCurrent(oldCwd);
     delete home;
 }

@@ -12,6 +12,7 @@
 #include "navigator/project.h"
 #include "navigator/projectmanager.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 #include "tree/listview.h"
 
 #include <QApplication>
@@ -21,40 +22,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QStringList texts(const QList<QAction *> &entries)
-{
-    QStringList result;
-    for (const QAction *action : entries)
-        result.append(action->isSeparator() ? QStringLiteral("---") : action->text());
-    return result;
-}
-
-QAction *entry(const QMenu *menu, const QString &text)
-{
-    const QList<QAction *> entries = menu->actions();
-    for (QAction *action : entries) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 struct Started
 {
@@ -102,10 +72,9 @@ private:
     NavShell *makeShell(const QByteArray &projectName);
     QMenu *barMenu(int id) const;
     QStringList commands() const;
-    QStringList barTexts() const { return texts(shell->menuBar()->actions()); }
+    QStringList barTexts() const { return actionTexts(shell->menuBar()->actions()); }
 
-    QTemporaryDir *home = nullptr;
-    QByteArray oldHome;
+    TemporaryHome *home = nullptr;
     QString oldCwd;
     QByteArray oldPath;
     ScriptedPrompter *prompter = nullptr;
@@ -119,9 +88,7 @@ void TestProjectRoads::init()
 {
     oldCwd = QDir::currentPath();
     oldPath = qgetenv("PATH");
-    home = new QTemporaryDir;
-    oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home->path()));
+    home = new TemporaryHome;
     QVERIFY(QDir().mkpath(projects()));
     userModulePath = home->path() + QStringLiteral("/.velmorand/modules/:");
     modulePath = QStringLiteral(VELMORAND_TEST_DATA ":");
@@ -156,7 +123,6 @@ void TestProjectRoads::cleanup()
     windowList = nullptr;
     delete pixmaps;
     pixmaps = nullptr;
-    qputenv("HOME", oldHome);
     qputenv("PATH", oldPath);
     QDir::setCurrent(oldCwd);
     delete home;
@@ -208,19 +174,19 @@ void TestProjectRoads::openAtStart()
             (QStringList{QStringLiteral("&Project"), QStringLiteral("P&references"),
                          QStringLiteral("Tools"), QStringLiteral("More"), QStringLiteral("&Window"),
                          QStringLiteral("---"), QStringLiteral("&Help")}));
-    QCOMPARE(texts(barMenu(100)->actions()),
+    QCOMPARE(actionTexts(barMenu(100)->actions()),
              (QStringList{QStringLiteral("Echo"), QStringLiteral("Mark"),
                           QStringLiteral("Rename")}));
-    QCOMPARE(texts(barMenu(101)->actions()), QStringList{QStringLiteral("Hello")});
-    QCOMPARE(texts(barMenu(0)->actions()),
+    QCOMPARE(actionTexts(barMenu(101)->actions()), QStringList{QStringLiteral("Hello")});
+    QCOMPARE(actionTexts(barMenu(0)->actions()),
              (QStringList{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save"),
                           QStringLiteral("Close"), QStringLiteral("---"), QStringLiteral("Build"),
                           QStringLiteral("---"), QStringLiteral("Exit")}));
-    QCOMPARE(texts(barMenu(1)->actions()),
+    QCOMPARE(actionTexts(barMenu(1)->actions()),
              (QStringList{QStringLiteral("Visible File Attributes"), QStringLiteral("Help Browser"),
                           QStringLiteral("Background Color"), QStringLiteral("---"),
                           QStringLiteral("Setting")}));
-    QCOMPARE(texts(barMenu(helpMenuId)->actions()),
+    QCOMPARE(actionTexts(barMenu(helpMenuId)->actions()),
              (QStringList{QStringLiteral("About"), QStringLiteral("---"),
                           QStringLiteral("Manual")}));
     // The tree has the root; the open event ran in it.
@@ -263,7 +229,7 @@ void TestProjectRoads::openFailures()
     QVERIFY(!shell->projectTree()->hasRoot());
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand"));
     QCOMPARE(barTexts().size(), 5);
-    QCOMPARE(texts(barMenu(0)->actions()),
+    QCOMPARE(actionTexts(barMenu(0)->actions()),
              (QStringList{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save"),
                           QStringLiteral("Close"), QStringLiteral("---"), QStringLiteral("Exit")}));
     QVERIFY(!QGuiApplication::overrideCursor());
@@ -314,7 +280,7 @@ void TestProjectRoads::closeRunsEventAndSaves()
     QCOMPARE(shell->projectTree()->rootName(), QString());
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand"));
     QCOMPARE(barTexts().size(), 5);
-    QCOMPARE(texts(barMenu(0)->actions()),
+    QCOMPARE(actionTexts(barMenu(0)->actions()),
              (QStringList{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save"),
                           QStringLiteral("Close"), QStringLiteral("---"), QStringLiteral("Exit")}));
     QCOMPARE(barMenu(1)->actions().size(), 3);
@@ -367,7 +333,7 @@ void TestProjectRoads::cancelledManagerReopens()
     QFETCH(bool, createMode);
     makeShell("demo");
     started.clear();
-    entry(barMenu(0), item)->trigger();
+    menuEntry(barMenu(0), item)->trigger();
     // The road starts once the menu has closed.
     QVERIFY(managerRuns.isEmpty());
     QTRY_COMPARE(managerRuns, QList<bool>{createMode});
@@ -377,7 +343,7 @@ void TestProjectRoads::cancelledManagerReopens()
     QVERIFY(shell->project()->isOpen());
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand: demo"));
     QCOMPARE(barTexts().size(), 7);
-    QCOMPARE(texts(barMenu(0)->actions()).size(), 8);
+    QCOMPARE(actionTexts(barMenu(0)->actions()).size(), 8);
     QVERIFY(prompter->asked.isEmpty());
 }
 
@@ -387,7 +353,7 @@ void TestProjectRoads::managerOpensChosenProject()
     makeShell("demo");
     started.clear();
     managerAnswer = QStringLiteral("other");
-    entry(barMenu(0), QStringLiteral("Open"))->trigger();
+    menuEntry(barMenu(0), QStringLiteral("Open"))->trigger();
     QTRY_COMPARE(managerRuns.size(), 1);
     QCOMPARE(commands(),
              (QStringList{QStringLiteral("~/demo|touch ~/demo/closed"),
@@ -396,7 +362,7 @@ void TestProjectRoads::managerOpensChosenProject()
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand: other"));
     // One set of drop-downs and module items, not two.
     QCOMPARE(barTexts().size(), 7);
-    QCOMPARE(texts(barMenu(0)->actions()).size(), 8);
+    QCOMPARE(actionTexts(barMenu(0)->actions()).size(), 8);
     QCOMPARE(barMenu(1)->actions().size(), 5);
 }
 
@@ -457,7 +423,7 @@ void TestProjectRoads::save()
         QVERIFY(QFile::remove(projectFile(QStringLiteral("demo"))));
     }
     prompter->answerMessage(QStringLiteral("OK"));
-    entry(barMenu(0), QStringLiteral("Save"))->trigger();
+    menuEntry(barMenu(0), QStringLiteral("Save"))->trigger();
     QVERIFY(prompter->asked.isEmpty());
     QTRY_COMPARE(prompter->messageLog(),
                  QStringList{writable ? QStringLiteral("Information|Save Project|Project saved.|OK")
@@ -488,14 +454,14 @@ void TestProjectRoads::dropDownMenus()
     makeShell("demo");
     started.clear();
     QDir::setCurrent(QDir::rootPath());
-    entry(barMenu(100), QStringLiteral("Echo"))->trigger();
+    menuEntry(barMenu(100), QStringLiteral("Echo"))->trigger();
     QCOMPARE(commands(), QStringList{QStringLiteral("~/demo|echo (Drop Down Menu Command)")});
     // The project root became the working directory.
     QCOMPARE(QDir::currentPath(), rootOf(QStringLiteral("demo")));
 
     started.clear();
-    entry(barMenu(100), QStringLiteral("Mark"))->trigger();
-    entry(barMenu(101), QStringLiteral("Hello"))->trigger();
+    menuEntry(barMenu(100), QStringLiteral("Mark"))->trigger();
+    menuEntry(barMenu(101), QStringLiteral("Hello"))->trigger();
     QCOMPARE(commands(),
              (QStringList{QStringLiteral("~/demo|touch ~/demo/marked"),
                           QStringLiteral("~/demo|touch \"~/demo/in demo\""),
@@ -510,9 +476,9 @@ void TestProjectRoads::navigatorMenuItems()
     makeShell("demo");
     started.clear();
     // Module items run at once, within the menu's own turn.
-    entry(barMenu(0), QStringLiteral("Build"))->trigger();
-    entry(barMenu(1), QStringLiteral("Setting"))->trigger();
-    entry(barMenu(helpMenuId), QStringLiteral("Manual"))->trigger();
+    menuEntry(barMenu(0), QStringLiteral("Build"))->trigger();
+    menuEntry(barMenu(1), QStringLiteral("Setting"))->trigger();
+    menuEntry(barMenu(helpMenuId), QStringLiteral("Manual"))->trigger();
     QCOMPARE(commands(),
              (QStringList{QStringLiteral("~/demo|touch ~/demo/built"),
                           QStringLiteral("~/demo|touch ~/demo/setting"),
@@ -524,7 +490,7 @@ void TestProjectRoads::builtinRefused()
     makeShell("demo");
     started.clear();
     prompter->answerMessage(QStringLiteral("OK"));
-    entry(barMenu(100), QStringLiteral("Rename"))->trigger();
+    menuEntry(barMenu(100), QStringLiteral("Rename"))->trigger();
     QCOMPARE(commands(), QStringList{QStringLiteral("~/demo|touch ~/demo/before")});
     QCOMPARE(prompter->messageLog(),
              QStringList{QStringLiteral("Warning|Drop Down Menu Actions|Velmorand builtin commands "
@@ -533,7 +499,7 @@ void TestProjectRoads::builtinRefused()
     // The action starts from its first command next time.
     started.clear();
     prompter->answerMessage(QStringLiteral("OK"));
-    entry(barMenu(100), QStringLiteral("Rename"))->trigger();
+    menuEntry(barMenu(100), QStringLiteral("Rename"))->trigger();
     QCOMPARE(commands(), QStringList{QStringLiteral("~/demo|touch ~/demo/before")});
 }
 
@@ -560,7 +526,7 @@ void TestProjectRoads::eventsRunForReal()
     Child::setDetachedStartHook(nullptr);
     makeShell("spaced");
     QTRY_VERIFY(QFileInfo::exists(rootOf(QStringLiteral("my 'root'/opened"))));
-    entry(barMenu(100), QStringLiteral("Mark"))->trigger();
+    menuEntry(barMenu(100), QStringLiteral("Mark"))->trigger();
     QTRY_VERIFY(QFileInfo::exists(rootOf(QStringLiteral("my 'root'/marked"))));
     QTRY_VERIFY(QFileInfo::exists(rootOf(QStringLiteral("my 'root'/in my 'root'"))));
     shell->closeProject();

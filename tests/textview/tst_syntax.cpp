@@ -1,16 +1,12 @@
 #include "textview/regexp.h"
 #include "textview/syntax.h"
 #include "textview/x11colors.h"
+#include "testutil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
-
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -112,31 +108,6 @@ QString describe(const SyntaxElement &e)
         s += QStringLiteral(" parent=") + e.parent;
     return s;
 }
-
-// Collects what is written to standard error while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved = dup(2);
-        file.open();
-        dup2(file.handle(), 2);
-    }
-    QByteArray text()
-    {
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        file.seek(0);
-        return file.readAll();
-    }
-
-private:
-    QTemporaryFile file;
-    int saved;
-};
 
 // The highlighter of a whole text written out the plain way: element after
 // element over all lines, spans appended to per-line lists. Serves as the
@@ -340,9 +311,7 @@ QByteArray showDifference(const LineSource &lines, const SyntaxList &got, const 
 // Parses without letting the warnings of "line" elements through.
 void parseQuietly(SyntaxList &list, const QString &syntax)
 {
-    StderrCapture quiet;
-    list.parse(syntax);
-    quiet.text();
+    captureStderr([&] { list.parse(syntax); });
 }
 
 // A list with the same elements, without parsing again.
@@ -484,9 +453,8 @@ void TestSyntax::parseColours()
 void TestSyntax::obsoleteLineWarns()
 {
     SyntaxList list;
-    StderrCapture capture;
-    list.parse(QStringLiteral("line // blue\nline # red\nline\n"));
-    const QByteArray err = capture.text();
+    const QByteArray err = captureStderr(
+            [&] { list.parse(QStringLiteral("line // blue\nline # red\nline\n")); });
     const QByteArray message
             = "Obsolete : The syntax element 'line' is obsolete - use 'regex' instead.\n";
     QCOMPARE(err, message + message + message); // "line" alone warns too

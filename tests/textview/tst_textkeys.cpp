@@ -6,8 +6,8 @@
 #include "textview/colortextwidget.h"
 #include "textview/ctrlchardialog.h"
 #include "textview/keys.h"
-#include "textview/undohistory.h"
 #include "textview/xselection.h"
+#include "textviewutil.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,13 +18,6 @@
 using namespace TextKey;
 
 namespace {
-
-QString unescape(QString text)
-{
-    text.replace(QLatin1Char('|'), QLatin1Char('\n'));
-    text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-    return text;
-}
 
 QString show(QString text)
 {
@@ -80,7 +73,8 @@ Triple keyOf(const QString &token)
     return t;
 }
 
-QString selectionOf(ColorTextWidget &w)
+// The selection's ends, without its text.
+QString selectionRange(ColorTextWidget &w)
 {
     const TextModel &m = *w.model();
     if (!m.hasSelection)
@@ -90,14 +84,6 @@ QString selectionOf(ColorTextWidget &w)
             .arg(m.anchorCol)
             .arg(m.headLine)
             .arg(m.headCol);
-}
-
-int undoCount(ColorTextWidget &w)
-{
-    int n = 0;
-    for (const UndoStep *s = w.model()->undoHistory()->newest; s; s = s->older)
-        ++n;
-    return n;
 }
 
 // Records the keys that reach a parent widget.
@@ -309,11 +295,11 @@ void TestTextKeys::keys()
 
     QCOMPARE(show(w.text()), expectText);
     QCOMPARE(QStringLiteral("%1.%2").arg(w.cursorLine()).arg(w.cursorCol()), expectCursor);
-    QCOMPARE(selectionOf(w), expectSelection);
+    QCOMPARE(selectionRange(w), expectSelection);
     if (expectX != QLatin1String("*"))
         QCOMPARE(show(XSelection::text()), expectX);
     QCOMPARE(cursorSignals, expectCursorSignals);
-    QCOMPARE(undoCount(w), expectUndoSteps);
+    QCOMPARE(undoCount(*w.model()), expectUndoSteps);
 }
 
 void TestTextKeys::keyTranslation_data()

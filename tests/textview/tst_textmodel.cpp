@@ -1,6 +1,7 @@
 // The line model without a window: the two edit primitives and everything built
 // on them (selection, X selection, paste buffer, signals, undo), the whole-text
 // operations, and the line store beneath.
+#include "textviewutil.h"
 #include "textview/linestore.h"
 #include "textview/textmodel.h"
 #include "textview/undohistory.h"
@@ -40,18 +41,6 @@ QStringList undoSteps(const TextModel &m)
     return steps;
 }
 
-QString selectionOf(const TextModel &m)
-{
-    if (!m.hasSelection)
-        return QString();
-    return QStringLiteral("%1.%2-%3.%4 %5")
-            .arg(m.anchorLine)
-            .arg(m.anchorCol)
-            .arg(m.headLine)
-            .arg(m.headCol)
-            .arg(m.selectionText);
-}
-
 QList<int> numbers(const QString &text)
 {
     QList<int> out;
@@ -60,13 +49,6 @@ QList<int> numbers(const QString &text)
     for (const QString &p : parts)
         out.append(p.toInt());
     return out;
-}
-
-QString unescape(QString text)
-{
-    text.replace(QLatin1Char('|'), QLatin1Char('\n'));
-    text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-    return text;
 }
 
 // Runs one operation written as "name" or "name:argument".

@@ -1,8 +1,8 @@
 // The mouse of the text widget on small texts: cursor placement, selection by
 // click, Shift+click, drag and double-click, the middle-click paste of the X
 // selection, automatic scrolling during a drag, and the right click.
+#include "textviewutil.h"
 #include "textview/colortextwidget.h"
-#include "textview/undohistory.h"
 #include "textview/xselection.h"
 
 #include <QtTest>
@@ -68,27 +68,6 @@ private:
 QString cursorOf(const ColorTextWidget &w)
 {
     return QStringLiteral("%1.%2").arg(w.cursorLine()).arg(w.cursorCol());
-}
-
-QString selectionOf(const ColorTextWidget &w)
-{
-    const TextModel &m = *w.model();
-    if (!m.hasSelection)
-        return QString();
-    return QStringLiteral("%1.%2-%3.%4 %5")
-            .arg(m.anchorLine)
-            .arg(m.anchorCol)
-            .arg(m.headLine)
-            .arg(m.headCol)
-            .arg(m.selectionText);
-}
-
-int undoCount(const ColorTextWidget &w)
-{
-    int n = 0;
-    for (const UndoStep *s = w.model()->undoHistory()->newest; s; s = s->older)
-        ++n;
-    return n;
 }
 
 } // namespace
@@ -167,11 +146,11 @@ void TestTextMouse::clickAndShiftClick()
     w->setSelection(0, 0, 0, 5);
     QCOMPARE(XSelection::text(), QStringLiteral("hello"));
     mouse.click(mouse.at(0, 2));
-    QCOMPARE(selectionOf(*w), QString());
+    QCOMPARE(selectionOf(*w->model()), QString());
     QCOMPARE(XSelection::text(), QString());
     // Shift+click selects from the previous cursor to the click.
     mouse.click(mouse.at(2, 4), Qt::LeftButton, Qt::ShiftModifier);
-    QCOMPARE(selectionOf(*w), QStringLiteral("0.2-2.4 llo world\nab\nsome"));
+    QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.2-2.4 llo world\nab\nsome"));
     QCOMPARE(XSelection::text(), QStringLiteral("llo world\nab\nsome"));
     QCOMPARE(cursorOf(*w), QStringLiteral("2.4"));
 }
@@ -184,15 +163,15 @@ void TestTextMouse::middleClickPastesTheXSelection()
     mouse.click(mouse.at(0, 4), Qt::MiddleButton);
     QCOMPARE(w->line(0), QByteArray("hello world"));
     QCOMPARE(cursorOf(*w), QStringLiteral("0.4"));
-    QCOMPARE(undoCount(*w), 0);
+    QCOMPARE(undoCount(*w->model()), 0);
 
     // Elsewhere the X selection goes in at the click, as one undo step, and a
     // selection on the line moves along with its text.
     mouse.click(mouse.at(0, 0), Qt::MiddleButton);
     QCOMPARE(w->line(0), QByteArray("ello whello world"));
     QCOMPARE(cursorOf(*w), QStringLiteral("0.6"));
-    QCOMPARE(selectionOf(*w), QStringLiteral("0.7-0.13 ello w"));
-    QCOMPARE(undoCount(*w), 1);
+    QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.7-0.13 ello w"));
+    QCOMPARE(undoCount(*w->model()), 1);
     w->undoLast();
     QCOMPARE(w->line(0), QByteArray("hello world"));
 
@@ -237,7 +216,7 @@ void TestTextMouse::doubleClickSelectsAWord()
     XSelection::setText(QStringLiteral("<before>"));
     QSignalSpy cursorSpy(w, &ColorTextWidget::cursorChanged);
     mouse.doubleClick(mouse.at(line, column, rightHalf));
-    QCOMPARE(selectionOf(*w), selection);
+    QCOMPARE(selectionOf(*w->model()), selection);
     QCOMPARE(cursorOf(*w), cursor);
     if (!selection.isEmpty())
         QCOMPARE(XSelection::text(), selection.section(QLatin1Char(' '), 1));
@@ -252,12 +231,12 @@ void TestTextMouse::dragSelects()
     mouse.press(mouse.at(0, 1));
     QVERIFY(w->dragging);
     mouse.move(mouse.at(0, 3));
-    QCOMPARE(selectionOf(*w), QStringLiteral("0.1-0.3 el"));
+    QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.1-0.3 el"));
     mouse.move(mouse.at(2, 2));
-    QCOMPARE(selectionOf(*w), QStringLiteral("0.1-2.2 ello world\nab\nso"));
+    QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.1-2.2 ello world\nab\nso"));
     mouse.release(mouse.at(2, 2));
     QVERIFY(!w->dragging);
-    QCOMPARE(selectionOf(*w), QStringLiteral("0.1-2.2 ello world\nab\nso"));
+    QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.1-2.2 ello world\nab\nso"));
     QCOMPARE(XSelection::text(), QStringLiteral("ello world\nab\nso"));
     // Moving back to the anchor drops the selection.
     mouse.press(mouse.at(1, 1));
@@ -324,7 +303,7 @@ void TestTextMouse::rightClickIsReported()
     mouse.click(p, Qt::RightButton);
     QCOMPARE(clicks, QList<QPoint>{p});
     QCOMPARE(cursorOf(*w), QStringLiteral("2.3"));
-    QCOMPARE(selectionOf(*w), QStringLiteral("0.0-0.5 hello"));
+    QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.0-0.5 hello"));
 }
 
 void TestTextMouse::leftPressRepaintsABackwardSelection()

@@ -1,0 +1,125 @@
+#include "testutil.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+QByteArray readFile(const QString &path, const QByteArray &unreadable)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : unreadable;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(content) == content.size() && file.flush();
+}
+
+bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
+{
+    return writeFile(path, content) && QFile::setPermissions(path, permissions);
+}
+
+namespace {
+
+// What call writes to each of the descriptors, in their order; every entry
+// reads "<cannot capture>" when a sink cannot be made.
+QList<QByteArray> capture(const QList<int> &descriptors, const std::function<void()> &call)
+{
+    std::vector<std::unique_ptr<QTemporaryFile>> sinks;
+    for (qsizetype i = 0; i < descriptors.size(); ++i) {
+        sinks.push_back(std::make_unique<QTemporaryFile>());
+        if (!sinks.back()->open())
+            return QList<QByteArray>(descriptors.size(), QByteArray("<cannot capture>"));
+    }
+    // What stdio holds back belongs to before and after the call.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    QList<int> saved;
+    for (qsizetype i = 0; i < descriptors.size(); ++i) {
+        saved.append(::dup(descriptors.at(i)));
+        ::dup2(sinks[size_t(i)]->handle(), descriptors.at(i));
+    }
+    call();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    QList<QByteArray> caught;
+    for (qsizetype i = 0; i < descriptors.size(); ++i) {
+        ::dup2(saved.at(i), descriptors.at(i));
+        ::close(saved.at(i));
+        QFile written(sinks[size_t(i)]->fileName());
+        caught.append(written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray());
+    }
+    return caught;
+}
+
+} // namespace
+
+CapturedOutput captureOutput(const std::function<void()> &call)
+{
+    const QList<QByteArray> caught = capture({1, 2}, call);
+    return {caught.at(0), caught.at(1)};
+}
+
+QByteArray captureStdout(const std::function<void()> &call)
+{
+    return capture({1}, call).constFirst();
+}
+
+QByteArray captureStderr(const std::function<void()> &call)
+{
+    return capture({2}, call).constFirst();
+}
+
+int runUntilExit(const std::function<void()> &start, int guardMs)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(guardMs);
+    QTimer::singleShot(0, QCoreApplication::instance(), start);
+    return QCoreApplication::exec();
+}
+
+TemporaryHome::TemporaryHome()
+    : oldHome(qgetenv("HOME"))
+{
+    qputenv("HOME", QFile::encodeName(dir.path()));
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    qputenv("HOME", oldHome);
+}
+
+QAction *menuEntry(const QMenu *menu, const QString &text)
+{
+    const QList<QAction *> entries = menu->actions();
+    for (QAction *action : entries) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QStringList actionTexts(const QList<QAction *> &entries)
+{
+    QStringList result;
+    for (const QAction *action : entries)
+        result.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    return result;
+}
+
+const char defaultColumnBlock[]
+        = "\n#syntax:column=width,visibity(yes/no)\ncolumn "
+          "widths:\nName=250,yes\nSize=65,yes\nType=100,yes\nDate=70,yes\nTime=60,yes\nOwner=60,"
+          "yes\nRead=12,yes\nWrite=12,yes\nExec=12,yes\nLink=80,yes\n\n";

@@ -1,0 +1,72 @@
+// Small helpers shared by the tests: files read and written whole, the output
+// of a call caught, HOME pointed at a fresh folder, the event loop run until
+// the exit sequence ends it, and menus seen as their entries' texts.
+#ifndef VELMORAND_TESTS_TESTUTIL_H
+#define VELMORAND_TESTS_TESTUTIL_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+
+// The whole file; `unreadable` when it cannot be opened.
+QByteArray readFile(const QString &path, const QByteArray &unreadable = QByteArray());
+
+// Writes content as the whole file, created or emptied first; false when the
+// file cannot be opened or not all of it reaches the file.
+bool writeFile(const QString &path, const QByteArray &content);
+// The same, and the file gets these permissions afterwards.
+bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions);
+
+// What a call writes to file descriptors 1 and 2 (stdio and plain writes
+// alike). Both read "<cannot capture>" when no place to catch them exists.
+struct CapturedOutput
+{
+    QByteArray out;
+    QByteArray err;
+};
+CapturedOutput captureOutput(const std::function<void()> &call);
+// Only standard output is caught; standard error goes where it went.
+QByteArray captureStdout(const std::function<void()> &call);
+// Only standard error is caught; standard output goes where it went.
+QByteArray captureStderr(const std::function<void()> &call);
+
+// Runs the event loop until something calls QCoreApplication::exit, as the
+// exit sequence does; start runs first thing in the loop. A guard ends a loop
+// that nothing ends after guardMs, with status 99.
+int runUntilExit(const std::function<void()> &start, int guardMs = 10000);
+
+// A fresh temporary folder that is HOME while this lives; HOME is set back to
+// what it was when it goes, then the folder is removed.
+class TemporaryHome
+{
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+    TemporaryHome(const TemporaryHome &) = delete;
+    TemporaryHome &operator=(const TemporaryHome &) = delete;
+
+    bool isValid() const { return dir.isValid(); }
+    QString path() const { return dir.path(); }
+
+private:
+    QTemporaryDir dir;
+    QByteArray oldHome;
+};
+
+// The first entry of the menu with that text, or null.
+QAction *menuEntry(const QMenu *menu, const QString &text);
+// The texts of the entries, "---" for a separator.
+QStringList actionTexts(const QList<QAction *> &entries);
+
+// What the preferences file holds for the tree's default column layout.
+extern const char defaultColumnBlock[];
+
+#endif

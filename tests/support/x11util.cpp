@@ -1,0 +1,123 @@
+#include "x11util.h"
+
+#include <QElapsedTimer>
+
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// A window property as Xlib hands it out; freed when this goes.
+struct Property
+{
+    Property(Display *display, Window window, const char *name, long length, Atom type)
+    {
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
+                               type, &actualType, &format, &items, &after, &data)
+            != Success)
+            data = nullptr;
+    }
+    ~Property()
+    {
+        if (data)
+            XFree(data);
+    }
+    Property(const Property &) = delete;
+    Property &operator=(const Property &) = delete;
+
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+};
+
+// A property of one 32-bit CARDINAL, or -1.
+long cardinal(Display *display, Window window, const char *name)
+{
+    const Property property(display, window, name, 1, XA_CARDINAL);
+    if (property.data && property.items == 1 && property.format == 32)
+        return long(*reinterpret_cast<unsigned long *>(property.data));
+    return -1;
+}
+
+// A property of 8-bit format, whatever its type; empty when there is none.
+QByteArray text(Display *display, Window window, const char *name)
+{
+    const Property property(display, window, name, 1024, AnyPropertyType);
+    if (property.data && property.format == 8)
+        return QByteArray(reinterpret_cast<const char *>(property.data), int(property.items));
+    return QByteArray();
+}
+
+} // namespace
+
+X11Program::X11Program(Display *display, const QString &home, const QString &program,
+                       const QString &modules)
+    : display(display)
+    , home(home)
+    , program(program)
+    , modules(modules)
+{ }
+
+X11Program::~X11Program()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+bool X11Program::start(const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("MODULEPATH"), modules);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForStarted();
+}
+
+Window X11Program::findWindow(const QByteArray &title) const
+{
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes)
+            || attributes.map_state != IsViewable)
+            continue;
+        if (cardinal(display, children[i], "_NET_WM_PID") == long(process.processId())
+            && text(display, children[i], "_NET_WM_NAME") == title)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void X11Program::sendDeleteWindow(Window window) const
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+bool X11Program::finished()
+{
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit;
+}

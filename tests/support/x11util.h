@@ -1,0 +1,53 @@
+// Helpers of the tests that start the real program on the X server and watch
+// its windows through Xlib. Include this after Qt's headers: Xlib's macros
+// (None, Bool, Status...) clash with Qt's names.
+#ifndef VELMORAND_TESTS_X11UTIL_H
+#define VELMORAND_TESTS_X11UTIL_H
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <X11/Xlib.h>
+
+// A program started on the X server: HOME is home, the platform xcb, and
+// MODULEPATH is modules. Its standard error is passed through. Killed if it
+// still runs when this goes.
+class X11Program
+{
+public:
+    X11Program(Display *display, const QString &home, const QString &program,
+               const QString &modules);
+    // This build's program with the checkout's modules, so that the project
+    // manager asks nothing on its own. Defined below for the test programs,
+    // which know where those are.
+    X11Program(Display *display, const QString &home);
+    ~X11Program();
+    X11Program(const X11Program &) = delete;
+    X11Program &operator=(const X11Program &) = delete;
+
+    // False when the program could not be started.
+    bool start(const QStringList &arguments);
+    // The program's mapped top-level window whose name is title, or 0.
+    Window findWindow(const QByteArray &title) const;
+    // Asks the window to close as a window manager does.
+    void sendDeleteWindow(Window window) const;
+    // Whether the program ended normally within 20 seconds.
+    bool finished();
+
+    Display *const display;
+    const QString home;
+    const QString program;
+    const QString modules;
+    QProcess process;
+};
+
+#if defined(VELMORAND_BINARY) && defined(VELMORAND_SOURCE_DIR)
+inline X11Program::X11Program(Display *display, const QString &home)
+    : X11Program(display, home, QStringLiteral(VELMORAND_BINARY),
+                 QStringLiteral(VELMORAND_SOURCE_DIR "/modules"))
+{ }
+#endif
+
+#endif
