@@ -7,6 +7,7 @@
 #include "common/textutil.h"
 #include "modules/module.h"
 #include "navigator/navshell.h"
+#include "tree/actionrunner.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -133,6 +134,12 @@ void Action::replaceAll(const QString &pattern, const QString &value)
     currentCommand = substituted(currentCommand, pattern, value);
 }
 
+void Action::setCommand(const QString &command)
+{
+    if (!atEnd())
+        currentCommand = command;
+}
+
 void Action::resolveModuleProgram(QString &command)
 {
     const qsizetype blank = command.indexOf(QLatin1Char(' '));
@@ -174,16 +181,19 @@ bool Action::execute(const QString &folder, const QString &fileName)
         currentCommand = documentCommand(currentCommand.mid(1, currentCommand.size() - 2),
                                          currentModuleDirectory(), browserCommand);
     } else {
-        replaceAll(QStringLiteral("%s"), fileName);
+        // A file name may hold anything; the shell must see it as one word.
+        currentCommand = substituteQuoted(currentCommand, QStringLiteral("%s"), fileName);
         resolveModuleProgram(currentCommand);
     }
 
     const QString runTitle = title.isEmpty() ? labelText : title;
     if (captured) {
+        // The window runs "cd <folder>;<command>" through the shell.
+        const QString shellFolder = shellQuoted(folder, ShellContext::Bare);
         if (captureHook()) {
-            captureHook()(folder, currentCommand, fileName, runTitle, picture, addToHistory);
+            captureHook()(shellFolder, currentCommand, fileName, runTitle, picture, addToHistory);
         } else if (CaptureDialog *dialog = NavShell::captureDialog()) {
-            handToCaptureWindow(dialog, folder, currentCommand, fileName, runTitle, picture,
+            handToCaptureWindow(dialog, shellFolder, currentCommand, fileName, runTitle, picture,
                                 addToHistory);
         }
         return true;

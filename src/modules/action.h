@@ -28,6 +28,9 @@ public:
     // Back to the first command; the title of the run is forgotten.
     void rewind();
     void setTitle(const QString &title) { this->title = title; }
+    // Replaces the working copy of the current command (the runner's text
+    // with its variables substituted); nothing happens past the last command.
+    void setCommand(const QString &command);
 
     // Replaces every occurrence of pattern in the current command by value,
     // except where a letter follows directly ("%s" in "%size" stays).
@@ -50,10 +53,15 @@ public:
     // in parentheses goes to the help browser, anything else but a builtin
     // ("$...") is started detached, followed by a 100 ms pause in which no
     // events are processed. False only when past the last command.
+    // The file name is quoted for the shell where it holds a character
+    // outside [A-Za-z0-9_./+,:@%=-], by the quoting at each "%s"; so is the
+    // folder handed to the captured-command window, which puts it after
+    // "cd " as it is.
     bool execute(const QString &folder, const QString &fileName);
 
     // Replaces the hand-off of captured commands to the captured-command
-    // window (tests record them with it); a null hook restores it.
+    // window (tests record them with it); a null hook restores it. folder
+    // is the shell-quoted form, as CaptureDialog::runInDirectory gets it.
     using CaptureHook = std::function<void(const QString &folder, const QString &command,
                                            const QString &fileName, const QString &title,
                                            const QString &pictureName, bool addToHistory)>;

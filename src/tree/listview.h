@@ -110,7 +110,7 @@ public:
     // The row whose commands are running. Guarded: when that row goes, it
     // becomes the row above the deleted one (null when there is none).
     ListItem *runnerItem() const { return runnerRow; }
-    void setRunnerItem(ListItem *item) { runnerRow = item; }
+    void setRunnerItem(ListItem *item) { setRunnerRow(item); }
     // The placeholder row of the name editor; cleared when it goes.
     QTreeWidgetItem *placeholderRow() const { return placeholderItem; }
     void setPlaceholderRow(QTreeWidgetItem *row) { placeholderItem = row; }
@@ -146,6 +146,20 @@ public:
     // Moves the selected entries into the target row's folder.
     virtual void moveSelectedTo(QTreeWidgetItem *target);
 
+    // The rest of the action runner (tree/actionrunner.cpp).
+    // Runs the builtin of the current command, written being the command as
+    // the module wrote it (only "%openwith" and "%print" substituted). True
+    // when the command is still to be run by Action::execute; false when the
+    // builtin has scheduled the next step itself or stopped the action.
+    bool runBuiltin(const QString &written);
+    // Opens the in-place name editor on row; its Return calls onReturn.
+    void startInlineEdit(QTreeWidgetItem *row, void (ListView::*onReturn)());
+    // Opens the file folder/fileName in an editor window, or raises the one
+    // that shows it already.
+    void openInEditor(const QString &folder, const QString &fileName);
+    // The in-place name editor while it is open.
+    QLineEdit *inlineEditor() const;
+
 public Q_SLOTS:
     void fileTypeActions(Action *action);
     void dropDownActions(Action *action);
@@ -165,6 +179,13 @@ public Q_SLOTS:
     void scrollUp();
     void scrollDown();
     void processVariables();
+    // One step of a file-type action, and the step after the current command.
+    void processAction();
+    void continueAction();
+    // Return in the name editor after "$newfile", "$newfolder", "$rename".
+    void newFile();
+    void newFolder();
+    void renameFile();
 
 Q_SIGNALS:
     void quorLaunched(QuorShell *quor);
@@ -196,6 +217,32 @@ private:
     void stopAutoScroll();
     // Ends the running action as the end of a run does (actionrunner.cpp).
     void endRun();
+    // The runner's row while it is still the row of the item whose commands
+    // run (not the row above that took over when the item's row went).
+    ListItem *runnerItemPresent() const;
+    void setRunnerRow(ListItem *row);
+    // Schedules continueAction for the next turn of the event loop; a step
+    // of a run that has ended meanwhile does nothing.
+    void scheduleContinue();
+    // Closes and destroys the name editor (after its own notification).
+    void closeNameEditor();
+    // Return after "$newfile" (folder false) or "$newfolder".
+    void finishNewEntry(bool folder);
+    // A file-type action set aside while a road that runs within one call
+    // (drop-down, drag and drop) uses the runner.
+    struct SuspendedRun
+    {
+        Action *action = nullptr;
+        RunnerVariables variables;
+        QString folder;
+        bool stepPending = false;
+        quint64 generation = 0;
+    };
+    SuspendedRun suspendRun();
+    void resumeRun(const SuspendedRun &run);
+    // The "drag and drop:" event for one moved entry.
+    void runDragAndDropEvent(const QString &destination, const QString &name,
+                             const QString &sourceFolder, const QString &destinationFolder);
     // The height of a shown row.
     int heightOfRow(QTreeWidgetItem *row) const;
 
@@ -209,6 +256,14 @@ private:
     RunnerVariables variables;
     Action *currentAction = nullptr;
     ListItem *runnerRow = nullptr; // the runner's current item
+    QString runnerPath; // relativePath() of the item whose commands run
+    // After a rename: the next selected row to run on ("" none), in place
+    // of the one below the renamed row's new place.
+    QString resumePath;
+    bool resumeSet = false;
+    quint64 runGeneration = 0; // moves on whenever a run starts or ends
+    quint64 stepToken = 0; // moves on when a run ends or is set aside: its steps lapse
+    bool stepPending = false;
     bool editing = false;
     QPointer<QLineEdit> nameEditor;
     QTreeWidgetItem *placeholderItem = nullptr;

@@ -1,8 +1,9 @@
 // The action runner's variables and command building (pure functions, from
-// tables) and the drop-down road of the tree, whose detached starts are
-// recorded.
+// tables), the quoting of what Action::execute hands on, and the drop-down
+// road of the tree, whose detached starts are recorded.
 #include "capture/child.h"
 #include "modules/action.h"
+#include "modules/filetype.h"
 #include "scriptedprompter.h"
 #include "tree/actionrunner.h"
 #include "tree/listview.h"
@@ -27,6 +28,13 @@ private Q_SLOTS:
     void quoting();
     void substitution_data();
     void substitution();
+    void builtinSearchText_data();
+    void builtinSearchText();
+    void cdArgument_data();
+    void cdArgument();
+    void menuType();
+    void executeQuotesNamesAndFolders();
+    void setCommand();
     void dropDownRoad();
     void dropDownBuiltinRefused();
     void dropDownWithoutRoot();
@@ -114,6 +122,19 @@ void TestActionRunner::shellContext_data()
     QTest::newRow("escaped in double")
             << QStringLiteral("ls \"a\\\" X") << int(ShellContext::DoubleQuoted);
     QTest::newRow("backslash in single") << QStringLiteral("ls 'a\\' X") << int(ShellContext::Bare);
+    // Command substitution starts a command of its own, in double quotes too.
+    QTest::newRow("substitution in double")
+            << QStringLiteral("echo \"$(basename X") << int(ShellContext::Bare);
+    QTest::newRow("after the substitution")
+            << QStringLiteral("echo \"$(basename a) X") << int(ShellContext::DoubleQuoted);
+    QTest::newRow("parentheses inside")
+            << QStringLiteral("echo \"$(f (a) X") << int(ShellContext::Bare);
+    QTest::newRow("quotes inside")
+            << QStringLiteral("echo \"$(cat 'X") << int(ShellContext::SingleQuoted);
+    QTest::newRow("backquotes in double")
+            << QStringLiteral("echo \"`cat X") << int(ShellContext::Bare);
+    QTest::newRow("after backquotes")
+            << QStringLiteral("echo \"`cat a` X") << int(ShellContext::DoubleQuoted);
 }
 
 void TestActionRunner::shellContext()
@@ -193,6 +214,10 @@ void TestActionRunner::substitution_data()
             << QStringList{QStringLiteral("%rename"), QStringLiteral("new name"),
                            QStringLiteral("%newfile"), QStringLiteral("f")}
             << QStringLiteral("mv 'new name' f");
+    QTest::newRow("substitution inside double quotes")
+            << QStringLiteral("echo \"$(basename %s)\" \"%s\"")
+            << QStringList{QStringLiteral("%s"), QStringLiteral("a b;rm x")}
+            << QStringLiteral("echo \"$(basename 'a b;rm x')\" \"a b;rm x\"");
     QTest::newRow("value holding the name is not searched again")
             << QStringLiteral("echo %path")
             << QStringList{QStringLiteral("%path"), QStringLiteral("/a/%path")}
@@ -208,6 +233,118 @@ void TestActionRunner::substitution()
     for (int i = 0; i + 1 < variables.size(); i += 2)
         table.set(variables.at(i), variables.at(i + 1));
     QCOMPARE(substituteVariables(command, table), result);
+}
+
+void TestActionRunner::builtinSearchText_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("builtin");
+    const QStringList names{QStringLiteral("%s"),        QStringLiteral("x$remove"),
+                            QStringLiteral("%path"),     QStringLiteral("/p/$cd"),
+                            QStringLiteral("%openwith"), QStringLiteral("xv %s"),
+                            QStringLiteral("%print"),    QStringLiteral("$print")};
+    QTest::newRow("file names are not searched")
+            << QStringLiteral("lpr %s %path") << names << QStringLiteral("lpr %s %path") << false;
+    QTest::newRow("the user's commands are")
+            << QStringLiteral("%openwith") << names << QStringLiteral("xv %s") << false;
+    QTest::newRow("a builtin in the user's command")
+            << QStringLiteral("%print") << names << QStringLiteral("$print") << true;
+    QTest::newRow("as written") << QStringLiteral("$rename %s") << names
+                                << QStringLiteral("$rename %s") << true;
+}
+
+void TestActionRunner::builtinSearchText()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, variables);
+    QFETCH(QString, text);
+    QFETCH(bool, builtin);
+    RunnerVariables table;
+    for (int i = 0; i + 1 < variables.size(); i += 2)
+        table.set(variables.at(i), variables.at(i + 1));
+    QCOMPARE(::builtinSearchText(command, table), text);
+    QCOMPARE(containsBuiltinName(::builtinSearchText(command, table)), builtin);
+}
+
+void TestActionRunner::cdArgument_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("word after") << QStringLiteral("$cd /tmp") << QStringLiteral("/tmp");
+    QTest::newRow("variables, not quoted")
+            << QStringLiteral("$cd %path/sub") << QStringLiteral("/a b;c/sub");
+    QTest::newRow("inside a word") << QStringLiteral("mount $cdrom") << QStringLiteral("om");
+    QTest::newRow("nothing after") << QStringLiteral("$cd") << QString();
+    QTest::newRow("no $cd") << QStringLiteral("cd /tmp") << QString();
+}
+
+void TestActionRunner::cdArgument()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, folder);
+    RunnerVariables table;
+    table.set(QStringLiteral("%path"), QStringLiteral("/a b;c"));
+    QCOMPARE(::cdArgument(command, table), folder);
+}
+
+void TestActionRunner::menuType()
+{
+    FileType text(QStringLiteral("Text"));
+    FileType otherText(QStringLiteral("Text"));
+    FileType data(QStringLiteral("Data"));
+    FileType common(QStringLiteral("<common>"));
+    QCOMPARE(menuTypeFor({&text, &text}, &common), &text);
+    QCOMPARE(menuTypeFor({nullptr, &text, nullptr}, &common), &text);
+    // Types are told apart by their names.
+    QCOMPARE(menuTypeFor({&text, &otherText}, &common), &text);
+    QCOMPARE(menuTypeFor({&text, nullptr, &data}, &common), &common);
+    QCOMPARE(menuTypeFor({nullptr}, &common), &common);
+    QCOMPARE(menuTypeFor({}, &common), &common);
+    QCOMPARE(menuTypeFor({&text, &data}, nullptr), nullptr);
+}
+
+void TestActionRunner::executeQuotesNamesAndFolders()
+{
+    QStringList captured;
+    Action::setCaptureHook([&](const QString &folder, const QString &command,
+                               const QString &fileName, const QString &, const QString &, bool) {
+        captured.append(QStringLiteral("cd ") + folder + QLatin1Char(';') + command
+                        + QLatin1Char('|') + fileName);
+    });
+    const QString odd = QStringLiteral("it's $x");
+    Action action(QStringLiteral("@lpr %s; cat \"%s\" '%s'; @ls"), QStringLiteral("x"), QString(),
+                  true);
+    QVERIFY(action.execute(QStringLiteral("/a b;c"), odd));
+    action.next();
+    QVERIFY(action.execute(dir->path(), odd));
+    action.next();
+    QVERIFY(action.execute(QStringLiteral("/src/x-1.2"), QStringLiteral("plain")));
+    Action::setCaptureHook(nullptr);
+    QCOMPARE(captured,
+             (QStringList{QStringLiteral("cd '/a b;c';lpr 'it'\\''s $x'|it's $x"),
+                          QStringLiteral("cd /src/x-1.2;ls|plain")}));
+    // A detached start gets the folder itself (no shell sees it).
+    QCOMPARE(started,
+             QStringList{dir->path() + QStringLiteral("|cat \"it's \\$x\" 'it'\\''s $x'")});
+}
+
+void TestActionRunner::setCommand()
+{
+    Action action(QStringLiteral("lpr %s; ls"), QStringLiteral("x"), QString(), true);
+    action.setCommand(QStringLiteral("lpr 'a b'"));
+    QCOMPARE(action.command(), QStringLiteral("lpr 'a b'"));
+    QVERIFY(action.execute(dir->path(), QStringLiteral("other")));
+    QCOMPARE(started, QStringList{dir->path() + QStringLiteral("|lpr 'a b'")});
+    action.next();
+    QCOMPARE(action.command(), QStringLiteral("ls"));
+    action.next();
+    action.setCommand(QStringLiteral("rm -rf x"));
+    QVERIFY(action.command().isEmpty());
+    QVERIFY(!action.execute(dir->path(), QString()));
+    action.rewind();
+    QCOMPARE(action.command(), QStringLiteral("lpr %s"));
 }
 
 void TestActionRunner::dropDownRoad()

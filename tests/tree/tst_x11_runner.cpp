@@ -1,0 +1,191 @@
+// The action runner in the main window on a real X server with the shipped
+// generic module: a right click on a file pops up its type's menu and the
+// chosen entry runs the file (its marker appears); a double click runs the
+// default entry; "New File" and "Rename" edit names in place, typed into the
+// focused name editor.
+#include "app/globals.h"
+#include "app/startup.h"
+#include "capture/child.h"
+#include "common/pixmaps.h"
+#include "common/windowlist.h"
+#include "modules/action.h"
+#include "navigator/navshell.h"
+#include "scriptedprompter.h"
+#include "tree/listitems.h"
+#include "tree/listview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class TestX11Runner : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void menusAndNamesInPlace();
+
+private:
+    // Right-clicks the row and chooses the entry of that text (without "&").
+    bool chooseFromMenu(const QString &row, const QString &entry);
+    // Types text into the focused widget, which must be the name editor.
+    bool typeName(const QString &text);
+
+    QTemporaryDir *home = nullptr;
+    QByteArray oldHome;
+    QString oldCwd;
+    QString root;
+    ScriptedPrompter *prompter = nullptr;
+    NavShell *shell = nullptr;
+    ListView *tree = nullptr;
+};
+
+void TestX11Runner::init()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    oldCwd = QDir::currentPath();
+    home = new QTemporaryDir;
+    oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home->path()));
+    pixmaps = new Pixmaps(9973);
+    windowList = new WindowList;
+    modulePath = buildModulePath(VELMORAND_SOURCE_DIR "/modules");
+    userModulePath = buildUserModulePath(QFile::encodeName(home->path()).constData());
+    prompter = new ScriptedPrompter;
+    NavShell::setProjectChooser([](bool, QString &) { return false; });
+}
+
+void TestX11Runner::cleanup()
+{
+    delete shell;
+    shell = nullptr;
+    delete windowList;
+    windowList = nullptr;
+    delete pixmaps;
+    pixmaps = nullptr;
+    NavShell::setProjectChooser(nullptr);
+    Action::setCaptureHook(nullptr);
+    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
+    delete prompter;
+    prompter = nullptr;
+    qputenv("HOME", oldHome);
+    QDir::setCurrent(oldCwd);
+    delete home;
+}
+
+bool TestX11Runner::chooseFromMenu(const QString &rowPath, const QString &entry)
+{
+    QTreeWidgetItem *row = tree->findItem(rowPath);
+    if (!row)
+        return false;
+    tree->scrollToItem(row);
+    const QPoint point(40, tree->visualItemRect(row).center().y());
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, point);
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
+                         5000))
+        return false;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!row->isSelected() || !QTest::qWaitForWindowExposed(menu))
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text().remove(QLatin1Char('&')) == entry) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                              menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TestX11Runner::typeName(const QString &text)
+{
+    if (!QTest::qWaitFor(
+                [this] { return tree->inlineEditor() && tree->inlineEditor()->hasFocus(); }, 5000))
+        return false;
+    QLineEdit *editor = tree->inlineEditor();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    if (editor->text() != text)
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return true;
+}
+
+void TestX11Runner::menusAndNamesInPlace()
+{
+    root = home->path() + QStringLiteral("/demo");
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/src")));
+    QVERIFY(writeFile(root + QStringLiteral("/runme"),
+                      "#!/bin/sh\ntouch \"$(basename \"$0\").ran\"\n"));
+    QVERIFY(QFile::setPermissions(root + QStringLiteral("/runme"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(writeFile(root + QStringLiteral("/notes.txt"), "x\n"));
+    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.velmorand/projects")));
+    QVERIFY(writeFile(home->path() + QStringLiteral("/.velmorand/projects/demo.velm"),
+                      "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
+                              + "\nModule:generic\n\nOpen Folders:\n\n"));
+
+    shell = new NavShell(qApp, "Velmorand", "demo");
+    shell->resize(700, 500);
+    shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shell));
+    shell->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shell));
+    tree = shell->projectTree();
+    QVERIFY(tree->rootFolder());
+
+    // Right click, "Run Detached": the program runs in its folder.
+    QVERIFY(chooseFromMenu(QStringLiteral("demo/runme"), QStringLiteral("Run Detached")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root + QStringLiteral("/runme.ran")), 5000);
+    QTRY_VERIFY(!tree->runningAction());
+
+    // A double click runs the default entry ("Run", captured).
+    QStringList captured;
+    Action::setCaptureHook([&](const QString &folder, const QString &command, const QString &,
+                               const QString &, const QString &, bool) {
+        captured.append(QStringLiteral("cd ") + folder + QLatin1Char(';') + command);
+    });
+    const QPoint runme(
+            40, tree->visualItemRect(tree->findItem(QStringLiteral("demo/runme"))).center().y());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, runme);
+    QTRY_COMPARE(captured, QStringList{QStringLiteral("cd ") + root + QStringLiteral(";./runme")});
+    QTRY_VERIFY(!tree->runningAction());
+
+    // "New File" on a folder: the name is typed in place.
+    QVERIFY(chooseFromMenu(QStringLiteral("demo/src"), QStringLiteral("New File")));
+    QVERIFY(typeName(QStringLiteral("fresh.c")));
+    QTRY_VERIFY(!tree->runningAction());
+    QVERIFY(QFileInfo(root + QStringLiteral("/src/fresh.c")).isFile());
+    QVERIFY(tree->findItem(QStringLiteral("demo/src/fresh.c")));
+    QVERIFY(!tree->isEditing());
+
+    // "Rename" on a file.
+    QVERIFY(chooseFromMenu(QStringLiteral("demo/notes.txt"), QStringLiteral("Rename")));
+    QTRY_VERIFY(tree->inlineEditor());
+    QCOMPARE(tree->inlineEditor()->text(), QStringLiteral("notes.txt"));
+    QVERIFY(typeName(QStringLiteral("renamed.txt")));
+    QTRY_VERIFY(!tree->runningAction());
+    QVERIFY(QFile::exists(root + QStringLiteral("/renamed.txt")));
+    QVERIFY(!QFile::exists(root + QStringLiteral("/notes.txt")));
+    QVERIFY(tree->findItem(QStringLiteral("demo/renamed.txt")));
+    QVERIFY(!tree->findItem(QStringLiteral("demo/notes.txt")));
+    QVERIFY(prompter->asked.isEmpty());
+}
+
+QTEST_MAIN(TestX11Runner)
+#include "tst_x11_runner.moc"
