@@ -111,22 +111,7 @@ void Action::rewind()
 
 QString Action::substituted(const QString &text, const QString &pattern, const QString &value)
 {
-    if (pattern.isEmpty() || value.isEmpty() || text.isEmpty())
-        return text;
-    QString result = text;
-    qsizetype pos = result.indexOf(pattern, 0, Qt::CaseSensitive);
-    while (pos >= 0) {
-        const qsizetype after = pos + pattern.size();
-        if (after < result.size() && result.at(after).isLetter()) {
-            // "%s" in "%size" is another variable's name.
-            pos = result.indexOf(pattern, after, Qt::CaseSensitive);
-            continue;
-        }
-        result.replace(pos, pattern.size(), value);
-        // The inserted value is not searched again.
-        pos = result.indexOf(pattern, pos + value.size(), Qt::CaseSensitive);
-    }
-    return result;
+    return substituteQuoted(text, pattern, value, Quoting::Raw);
 }
 
 void Action::replaceAll(const QString &pattern, const QString &value)

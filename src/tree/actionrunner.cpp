@@ -215,7 +215,8 @@ QString shellQuoted(const QString &value, ShellContext context)
     return result;
 }
 
-QString substituteQuoted(const QString &command, const QString &pattern, const QString &value)
+QString substituteQuoted(const QString &command, const QString &pattern, const QString &value,
+                         Quoting quoting)
 {
     QString result = command;
     if (pattern.isEmpty() || value.isEmpty() || result.isEmpty())
@@ -227,7 +228,9 @@ QString substituteQuoted(const QString &command, const QString &pattern, const Q
             pos = result.indexOf(pattern, after, Qt::CaseSensitive);
             continue;
         }
-        const QString inserted = shellQuoted(value, shellContextAt(result, pos));
+        const QString inserted = quoting == Quoting::Shell
+                ? shellQuoted(value, shellContextAt(result, pos))
+                : value;
         result.replace(pos, pattern.size(), inserted);
         // The inserted value is not searched again for the same name.
         pos = result.indexOf(pattern, pos + inserted.size(), Qt::CaseSensitive);

@@ -75,13 +75,17 @@ ShellContext shellContextAt(const QString &command, qsizetype position);
 // only are returned unchanged.
 QString shellQuoted(const QString &value, ShellContext context);
 
-// Replaces pattern by value as Action::replaceAll does, each occurrence
-// quoted for its context.
-QString substituteQuoted(const QString &command, const QString &pattern, const QString &value);
-
-// The command with the variables substituted in the runner's order. Raw:
-// nothing is quoted (for "$cd", whose folder never reaches a shell).
+// Raw: nothing is quoted (for "$cd", whose folder never reaches a shell, and
+// for the user's own commands).
 enum class Quoting { Shell, Raw };
+
+// Replaces pattern by value as Action::replaceAll does: not where a letter
+// follows the match, and never inside a value already inserted. With Shell,
+// each occurrence is quoted for its context.
+QString substituteQuoted(const QString &command, const QString &pattern, const QString &value,
+                         Quoting quoting = Quoting::Shell);
+
+// The command with the variables substituted in the runner's order.
 QString substituteVariables(const QString &command, const RunnerVariables &variables,
                             Quoting quoting = Quoting::Shell);
 
