@@ -299,19 +299,31 @@ ListItem::~ListItem()
         view->rowAboutToBeDeleted(this);
 }
 
+ListItem::Location ListItem::pathLocation(const QString &path)
+{
+    return Location{AT_FDCWD, QFile::encodeName(path), -1};
+}
+
+bool ListItem::readStatusOrReport(const QString &path, const Location &location,
+                                  EntryStatus &status)
+{
+    if (readEntryStatus(location.folder, location.path, status))
+        return true;
+    reportMissing(path);
+    return false;
+}
+
 ListItem *ListItem::create(ListView *view, ListFolder *parent, const QString &path)
 {
-    return createAt(view, parent, path, Location{AT_FDCWD, QFile::encodeName(path), -1});
+    return createAt(view, parent, path, pathLocation(path));
 }
 
 ListItem *ListItem::createAt(ListView *view, ListFolder *parent, const QString &path,
                              const Location &location)
 {
     EntryStatus status;
-    if (!readEntryStatus(location.folder, location.path, status)) {
-        reportMissing(path);
+    if (!readStatusOrReport(path, location, status))
         return nullptr;
-    }
     auto *item = new ListItem(view, parent, path, FileRowType);
     item->fill(status, location);
     item->fixHeight();
@@ -555,17 +567,15 @@ ListFolder::ListFolder(ListView *view, ListFolder *parent, const QString &path)
 
 ListFolder *ListFolder::create(ListView *view, ListFolder *parent, const QString &path)
 {
-    return createAt(view, parent, path, Location{AT_FDCWD, QFile::encodeName(path), -1});
+    return createAt(view, parent, path, pathLocation(path));
 }
 
 ListFolder *ListFolder::createAt(ListView *view, ListFolder *parent, const QString &path,
                                  const Location &location)
 {
     EntryStatus status;
-    if (!readEntryStatus(location.folder, location.path, status)) {
-        reportMissing(path);
+    if (!readStatusOrReport(path, location, status))
         return nullptr;
-    }
     auto *item = new ListFolder(view, parent, path);
     item->fill(status, location);
     item->setOpen(false);
@@ -664,7 +674,7 @@ bool ListFolder::addEntry(const QFileInfo &entry)
               : ((module && module->isHiddenFile(name)) || name.startsWith(QLatin1String(".~ "))))
         return false;
     const QString path = entry.absoluteFilePath();
-    const Location location{AT_FDCWD, QFile::encodeName(path), -1};
+    const Location location = pathLocation(path);
     ListItem *row = isDir ? ListFolder::createAt(listView(), this, path, location)
                           : ListItem::createAt(listView(), this, path, location);
     if (row)

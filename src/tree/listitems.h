@@ -183,6 +183,13 @@ protected:
         int isLink;
     };
 
+    // Where the entry at path is read when no open folder is at hand.
+    static Location pathLocation(const QString &path);
+    // Reads the status of the entry at location; false, after saying on
+    // standard output that path does not exist, when it cannot be read.
+    static bool readStatusOrReport(const QString &path, const Location &location,
+                                   EntryStatus &status);
+
     ListItem(ListView *view, ListFolder *parent, const QString &path, int type);
     // Names the row and shows the data read from the entry.
     void fill(const EntryStatus &status, const Location &location);

@@ -1,9 +1,10 @@
 #include "scriptedprompter.h"
 
+#include <QtTest>
+
 ScriptedPrompter::ScriptedPrompter()
     : previous(Prompter::install(this))
-{
-}
+{ }
 
 ScriptedPrompter::~ScriptedPrompter()
 {
@@ -85,8 +86,7 @@ QString ScriptedPrompter::file(const FileRequest &request)
 
 QStringList ScriptedPrompter::messageLog() const
 {
-    static const char *const icons[] = {"None", "Information", "Warning", "Critical",
-                                        "Question"};
+    static const char *const icons[] = {"None", "Information", "Warning", "Critical", "Question"};
     QStringList log;
     for (const Asked &a : asked) {
         if (a.kind != MessageKind)
@@ -96,4 +96,9 @@ QStringList ScriptedPrompter::messageLog() const
                    + a.message.buttons.join(QLatin1Char('/')));
     }
     return log;
+}
+
+void verifyAllAnswered(const ScriptedPrompter &prompter)
+{
+    QVERIFY2(prompter.failures.isEmpty(), qPrintable(prompter.failures.join(u'\n')));
 }

@@ -18,11 +18,11 @@ public:
     struct Asked
     {
         Kind kind = MessageKind;
-        Message message;     // for MessageKind
-        QString caption;     // for TextKind and FileKind
-        QString label;       // for TextKind
-        QString button;      // for TextKind
-        QString initial;     // for TextKind
+        Message message; // for MessageKind
+        QString caption; // for TextKind and FileKind
+        QString label; // for TextKind
+        QString button; // for TextKind
+        QString initial; // for TextKind
         FileRequest request; // for FileKind
     };
 
@@ -37,7 +37,7 @@ public:
     void answerText(const QString &text);
     void answerFile(const QString &path); // a null string cancels
 
-    QList<Asked> asked;   // every question, in order
+    QList<Asked> asked; // every question, in order
     QStringList failures; // questions that found no queued answer
 
     int message(const Message &message) override;
@@ -55,5 +55,10 @@ private:
     QStringList fileAnswers;
     Prompter *previous;
 };
+
+// Fails the running test case, listing them, when questions found no queued
+// answer. A function of its own, so that a cleanup() that calls it goes on to
+// tear down what it made whatever the outcome.
+void verifyAllAnswered(const ScriptedPrompter &prompter);
 
 #endif

@@ -54,7 +54,7 @@ inline QByteArray moduleText(const QByteArray &dragAndDrop)
 // null).
 inline Module *loadRunnerModule(const QString &folder, const QByteArray &dragAndDrop = {})
 {
-    if (!treefixture::writeFile(folder + QStringLiteral("/runner.module"), moduleText(dragAndDrop)))
+    if (!::writeFile(folder + QStringLiteral("/runner.module"), moduleText(dragAndDrop)))
         return nullptr;
     modulePath = folder + QLatin1Char(':');
     userModulePath.clear();
@@ -128,12 +128,6 @@ inline void answerOpenWith(QObject *context, const QString &description, int *co
         dialog->cancelPressed();
     });
     timer->start(5);
-}
-
-// The names of the rows below folder row.
-inline QStringList rowNames(const QTreeWidgetItem *folder)
-{
-    return treefixture::childNames(folder);
 }
 
 } // namespace runnerfixture

@@ -1,36 +1,160 @@
-// Helpers of the tree tests: fixture folders on disk, the fixture module
-// (data/tree.module: folder pictures, Text *.txt, Tall *.tall, <executable>,
-// hidden names, one picture per permission state) and views of the rows.
+// Helpers of the tree tests: the ground each test case stands on (a scratch
+// folder, the working directory given back, a scripted prompter, the picture
+// registry; for the main window also HOME, the window list and the modules),
+// fixture folders on disk, the fixture module (data/tree.module: folder
+// pictures, Text *.txt, Tall *.tall, <executable>, hidden names, one picture
+// per permission state) and views of the rows.
 #ifndef VELMORAND_TESTS_TREE_TREEFIXTURE_H
 #define VELMORAND_TESTS_TREE_TREEFIXTURE_H
 
 #include "app/globals.h"
+#include "app/startup.h"
 #include "common/pixmaps.h"
+#include "common/windowlist.h"
 #include "modules/module.h"
+#include "navigator/navshell.h"
+#include "scriptedprompter.h"
+#include "testutil.h"
 #include "tree/listitems.h"
 #include "tree/listview.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 
 namespace treefixture {
 
-inline bool writeFile(const QString &path, const QByteArray &content = "x\n")
+// A scripted prompter that runs a callback before it answers a message box,
+// so that a case can look at the tree while a question is open.
+class CallbackPrompter : public ScriptedPrompter
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            && file.write(content) == content.size();
+public:
+    std::function<void()> onMessage;
+    int message(const Message &message) override
+    {
+        if (onMessage)
+            onMessage();
+        return ScriptedPrompter::message(message);
+    }
+};
+
+// The ground of a tree test case, made in init() by openCase() and taken
+// down in cleanup() by closeCase(): a scratch folder (dir), the working
+// directory (which actions change on purpose) given back afterwards, and the
+// parts asked for: a prompter whose unanswered questions fail the case, the
+// picture registry.
+class TreeTest : public QObject
+{
+protected:
+    enum Part { WithPrompter = 0x1, WithPictures = 0x2 };
+
+    void openCase(int parts)
+    {
+        oldCwd = QDir::currentPath();
+        dir = new QTemporaryDir;
+        if (parts & WithPrompter)
+            prompter = new CallbackPrompter;
+        ownsPictures = parts & WithPictures;
+        if (ownsPictures)
+            pixmaps = new Pixmaps(9973);
+    }
+
+    // What the test made on this ground goes before this.
+    void closeCase()
+    {
+        if (ownsPictures) {
+            delete pixmaps;
+            pixmaps = nullptr;
+        }
+        if (prompter) {
+            verifyAllAnswered(*prompter);
+            delete prompter;
+            prompter = nullptr;
+        }
+        QDir::setCurrent(oldCwd);
+        delete dir;
+        dir = nullptr;
+    }
+
+    // An entry of the scratch folder.
+    QString path(const QString &relative) const
+    {
+        return dir->path() + QLatin1Char('/') + relative;
+    }
+
+    QTemporaryDir *dir = nullptr;
+    CallbackPrompter *prompter = nullptr;
+
+private:
+    QString oldCwd;
+    bool ownsPictures = false;
+};
+
+// The ground of a case that runs the main window (shell) on a real X server,
+// made by openCase() and taken down by closeCase(): HOME a fresh folder, the
+// picture registry and the window list, the checkout's modules, a prompter
+// whose unanswered questions fail the case, a project chooser that chooses
+// nothing, and the working directory given back afterwards.
+class ShellTest : public QObject
+{
+protected:
+    void openCase()
+    {
+        oldCwd = QDir::currentPath();
+        home = new TemporaryHome;
+        pixmaps = new Pixmaps(9973);
+        windowList = new WindowList;
+        modulePath = buildModulePath(VELMORAND_SOURCE_DIR "/modules");
+        userModulePath = buildUserModulePath(QFile::encodeName(home->path()).constData());
+        prompter = new ScriptedPrompter;
+        NavShell::setProjectChooser([](bool, QString &) { return false; });
+    }
+
+    // The shell goes first.
+    void closeCase()
+    {
+        delete shell;
+        shell = nullptr;
+        delete windowList;
+        windowList = nullptr;
+        delete pixmaps;
+        pixmaps = nullptr;
+        NavShell::setProjectChooser(nullptr);
+        verifyAllAnswered(*prompter);
+        delete prompter;
+        prompter = nullptr;
+        QDir::setCurrent(oldCwd);
+        delete home;
+        home = nullptr;
+    }
+
+    TemporaryHome *home = nullptr;
+    ScriptedPrompter *prompter = nullptr;
+    NavShell *shell = nullptr;
+
+private:
+    QString oldCwd;
+};
+
+// A small file ("x\n", two bytes), as the fixture trees hold.
+inline bool writeFile(const QString &path)
+{
+    return ::writeFile(path, "x\n");
 }
 
 // Makes entries below root (created too): names ending in "/" are folders,
-// the others files.
+// the others small files.
 inline bool makeEntries(const QString &root, const QStringList &entries)
 {
     if (!QDir().mkpath(root))
@@ -60,6 +184,18 @@ inline Module *loadFixtureModule()
         return nullptr;
     }
     return module;
+}
+
+// The first entry of the menu whose text, without the accelerator marks
+// ("&"), is text; null when none. Module menus mark their entries' keys.
+inline QAction *shownMenuEntry(const QMenu *menu, const QString &text)
+{
+    const QList<QAction *> entries = menu->actions();
+    for (QAction *entry : entries) {
+        if (entry->text().remove(QLatin1Char('&')) == text)
+            return entry;
+    }
+    return nullptr;
 }
 
 // The names of the child rows, in the tree's order.

@@ -7,12 +7,13 @@
 #include "scriptedprompter.h"
 #include "tree/actionrunner.h"
 #include "tree/listview.h"
+#include "treefixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestActionRunner : public QObject
+class TestActionRunner : public treefixture::TreeTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -42,17 +43,12 @@ private Q_SLOTS:
     void rootPaths();
 
 private:
-    QTemporaryDir *dir = nullptr;
-    QString oldCwd;
-    ScriptedPrompter *prompter = nullptr;
     QStringList started; // "<directory>|<command>"
 };
 
 void TestActionRunner::init()
 {
-    oldCwd = QDir::currentPath();
-    dir = new QTemporaryDir;
-    prompter = new ScriptedPrompter;
+    openCase(WithPrompter);
     started.clear();
     Child::setDetachedStartHook([this](const QString &directory, const QString &command) {
         started.append(directory + QLatin1Char('|') + command);
@@ -63,11 +59,7 @@ void TestActionRunner::init()
 void TestActionRunner::cleanup()
 {
     Child::setDetachedStartHook(nullptr);
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
-    delete prompter;
-    prompter = nullptr;
-    QDir::setCurrent(oldCwd);
-    delete dir;
+    closeCase();
 }
 
 void TestActionRunner::variableTable()

@@ -3,6 +3,7 @@
 // the questions and reports they show through a scripted prompter.
 #include "scriptedprompter.h"
 #include "tree/fileops.h"
+#include "treefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,16 +29,10 @@ namespace {
 
 const char childVariable[] = "VELMORAND_FILEOPS_CHILD";
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
+// A file that cannot be read reads as a text that no file here holds.
 QByteArray readBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    return readFile(path, "<unreadable>");
 }
 
 bool linkExists(const QString &path)
@@ -67,7 +62,7 @@ QByteArray pattern(int size)
 
 } // namespace
 
-class TestFileOps : public QObject
+class TestFileOps : public treefixture::TreeTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -88,7 +83,6 @@ private Q_SLOTS:
     void moveAsOtherUser();
 
 private:
-    QString path(const QString &relative) const { return dir->path() + u'/' + relative; }
     // "%D" stands for the temporary folder in expected texts.
     QStringList expanded(const QStringList &texts) const
     {
@@ -98,35 +92,29 @@ private:
         return result;
     }
     void checkOutsideIntact();
-
-    QTemporaryDir *dir = nullptr;
-    QString oldCwd;
-    ScriptedPrompter *prompter = nullptr;
 };
 
 // The fixture: a work folder (the working directory, as for the runner's
 // bare names) and an outside folder that links point into.
 void TestFileOps::init()
 {
-    oldCwd = QDir::currentPath();
-    dir = new QTemporaryDir;
+    openCase(WithPrompter);
     QVERIFY(dir->isValid());
-    prompter = new ScriptedPrompter;
     QDir d(dir->path());
     for (const char *folder : {"outside/sub", "work/empty", "work/hidden", "work/nested/a/b",
                                "work/withlink", "work/dangling", "work/fifo", "work/dest/x"}) {
         QVERIFY(d.mkpath(QLatin1String(folder)));
     }
-    QVERIFY(writeBytes(path(QStringLiteral("outside/keep.txt")), "keep"));
-    QVERIFY(writeBytes(path(QStringLiteral("outside/sub/inner.txt")), "inner"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/hidden/.hidden")), "h"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/nested/a/b/c.txt")), "c"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/nested/.x")), "x"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/file.txt")), "file"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/other.txt")), "other"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/x")), "moving x"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/dest/x/full.txt")), "full"));
-    QVERIFY(writeBytes(path(QStringLiteral("work/dest/file.txt")), "old"));
+    QVERIFY(writeFile(path(QStringLiteral("outside/keep.txt")), "keep"));
+    QVERIFY(writeFile(path(QStringLiteral("outside/sub/inner.txt")), "inner"));
+    QVERIFY(writeFile(path(QStringLiteral("work/hidden/.hidden")), "h"));
+    QVERIFY(writeFile(path(QStringLiteral("work/nested/a/b/c.txt")), "c"));
+    QVERIFY(writeFile(path(QStringLiteral("work/nested/.x")), "x"));
+    QVERIFY(writeFile(path(QStringLiteral("work/file.txt")), "file"));
+    QVERIFY(writeFile(path(QStringLiteral("work/other.txt")), "other"));
+    QVERIFY(writeFile(path(QStringLiteral("work/x")), "moving x"));
+    QVERIFY(writeFile(path(QStringLiteral("work/dest/x/full.txt")), "full"));
+    QVERIFY(writeFile(path(QStringLiteral("work/dest/file.txt")), "old"));
     QVERIFY(makeLink(path(QStringLiteral("outside")), path(QStringLiteral("work/withlink/out"))));
     QVERIFY(makeLink(path(QStringLiteral("nowhere")), path(QStringLiteral("work/dangling/gone"))));
     QVERIFY(makeLink(path(QStringLiteral("nowhere")), path(QStringLiteral("work/broken"))));
@@ -140,12 +128,7 @@ void TestFileOps::init()
 
 void TestFileOps::cleanup()
 {
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
-    delete prompter;
-    prompter = nullptr;
-    QDir::setCurrent(oldCwd);
-    delete dir;
-    dir = nullptr;
+    closeCase();
 }
 
 void TestFileOps::checkOutsideIntact()
@@ -166,7 +149,7 @@ void TestFileOps::import()
 {
     QFETCH(int, size);
     const QByteArray content = pattern(size);
-    QVERIFY(writeBytes(path(QStringLiteral("outside/data.bin")), content));
+    QVERIFY(writeFile(path(QStringLiteral("outside/data.bin")), content));
     prompter->answerFile(path(QStringLiteral("outside/data.bin")));
 
     QString newPath = QStringLiteral("stale");
@@ -222,9 +205,9 @@ void TestFileOps::importRefused()
     chosen.replace(QStringLiteral("%D"), dir->path());
     mustNotExist.replace(QStringLiteral("%D"), dir->path());
     if (isRow("name taken"))
-        QVERIFY(writeBytes(path(QStringLiteral("work/keep.txt")), "mine"));
+        QVERIFY(writeFile(path(QStringLiteral("work/keep.txt")), "mine"));
     if (isRow("dangling link of the name"))
-        QVERIFY(writeBytes(path(QStringLiteral("outside/broken")), "source"));
+        QVERIFY(writeFile(path(QStringLiteral("outside/broken")), "source"));
     if (isRow("short copy") && QFileInfo(chosen).size() <= readBytes(chosen).size())
         QSKIP("no file here reports a size larger than its content");
 
@@ -507,7 +490,7 @@ void TestFileOps::moveWithoutPermission()
                                           | QFileDevice::ExeOwner | QFileDevice::ReadOther
                                           | QFileDevice::ExeOther));
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("mine")));
-    QVERIFY(writeBytes(path(QStringLiteral("mine/f")), "f"));
+    QVERIFY(writeFile(path(QStringLiteral("mine/f")), "f"));
     QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("mine"))).constData(), 0777), 0);
     QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("mine/f"))).constData(), 0666), 0);
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("locked")));

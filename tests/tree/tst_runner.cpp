@@ -28,27 +28,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
-
 #include <unistd.h>
 
 using namespace treefixture;
 using namespace runnerfixture;
 
 namespace {
-
-// A prompter that runs a callback before it answers a message box.
-class CallbackPrompter : public ScriptedPrompter
-{
-public:
-    std::function<void()> onMessage;
-    int message(const Message &message) override
-    {
-        if (onMessage)
-            onMessage();
-        return ScriptedPrompter::message(message);
-    }
-};
 
 QStringList replaced(QStringList list, const QString &root)
 {
@@ -59,7 +44,7 @@ QStringList replaced(QStringList list, const QString &root)
 
 } // namespace
 
-class TestRunner : public QObject
+class TestRunner : public treefixture::TreeTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -98,15 +83,8 @@ private:
     void select(const QStringList &relativePaths);
     // Runs the action on the selection until it is done.
     void run(Action &action);
-    QString path(const QString &relative) const
-    {
-        return dir->path() + QLatin1Char('/') + relative;
-    }
 
-    QTemporaryDir *dir = nullptr;
-    QString oldCwd;
     QString root;
-    CallbackPrompter *prompter = nullptr;
     Module *module = nullptr;
     ListView *tree = nullptr;
     StartRecorder *recorder = nullptr;
@@ -114,11 +92,8 @@ private:
 
 void TestRunner::init()
 {
-    oldCwd = QDir::currentPath();
-    dir = new QTemporaryDir;
+    openCase(WithPrompter | WithPictures);
     QVERIFY(dir->isValid());
-    prompter = new CallbackPrompter;
-    pixmaps = new Pixmaps(9973);
     module = loadRunnerModule(dir->path());
     QVERIFY(module);
     recorder = new StartRecorder;
@@ -133,14 +108,8 @@ void TestRunner::cleanup()
     recorder = nullptr;
     delete module;
     module = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
     setEditorWindowHook(nullptr);
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
-    delete prompter;
-    prompter = nullptr;
-    QDir::setCurrent(oldCwd);
-    delete dir;
+    closeCase();
 }
 
 void TestRunner::makeTree(const QStringList &more)
@@ -931,11 +900,7 @@ void TestRunner::rightButtonMenus()
     // An entry of the menu runs on the selection.
     select({QStringLiteral("proj/a/a1.txt"), QStringLiteral("proj/b/x.dat")});
     QMenu *common = module->commonType()->popupMenu();
-    QAction *other = nullptr;
-    for (QAction *entry : common->actions()) {
-        if (entry->text().remove(QLatin1Char('&')) == QLatin1String("Other"))
-            other = entry;
-    }
+    QAction *other = shownMenuEntry(common, QStringLiteral("Other"));
     QVERIFY(other);
     other->trigger();
     QTRY_VERIFY(!tree->runningAction());

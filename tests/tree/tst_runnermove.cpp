@@ -19,7 +19,7 @@
 using namespace treefixture;
 using namespace runnerfixture;
 
-class TestRunnerMove : public QObject
+class TestRunnerMove : public treefixture::TreeTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -28,31 +28,17 @@ private Q_SLOTS:
 
     void move_data();
     void move();
-
-private:
-    QTemporaryDir *dir = nullptr;
-    QString oldCwd;
-    ScriptedPrompter *prompter = nullptr;
 };
 
 void TestRunnerMove::init()
 {
-    oldCwd = QDir::currentPath();
-    dir = new QTemporaryDir;
+    openCase(WithPrompter | WithPictures);
     QVERIFY(dir->isValid());
-    prompter = new ScriptedPrompter;
-    pixmaps = new Pixmaps(9973);
 }
 
 void TestRunnerMove::cleanup()
 {
-    delete pixmaps;
-    pixmaps = nullptr;
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
-    delete prompter;
-    prompter = nullptr;
-    QDir::setCurrent(oldCwd);
-    delete dir;
+    closeCase();
 }
 
 void TestRunnerMove::move_data()

@@ -10,12 +10,10 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,24 +21,6 @@
 using namespace treefixture;
 
 namespace {
-
-// What a call writes to standard output.
-QByteArray captureOutput(const std::function<void()> &call)
-{
-    QTemporaryFile sink;
-    if (!sink.open())
-        return "<cannot capture>";
-    std::fflush(stdout);
-    const int saved = ::dup(1);
-    ::dup2(sink.handle(), 1);
-    call();
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    QFile out(sink.fileName());
-    out.open(QIODevice::ReadOnly);
-    return out.readAll();
-}
 
 // The colour at a picture's centre; 0 for no picture.
 QRgb colorOf(const QPixmap &picture)
@@ -72,7 +52,7 @@ int permissionChild(const char *folder)
 
 } // namespace
 
-class TestTreeItems : public QObject
+class TestTreeItems : public treefixture::TreeTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -104,16 +84,12 @@ private Q_SLOTS:
 private:
     QString root() const { return dir->path() + QStringLiteral("/proj"); }
 
-    QTemporaryDir *dir = nullptr;
-    QString oldCwd;
     Module *module = nullptr;
 };
 
 void TestTreeItems::init()
 {
-    oldCwd = QDir::currentPath();
-    dir = new QTemporaryDir;
-    pixmaps = new Pixmaps(9973);
+    openCase(WithPictures);
     module = loadFixtureModule();
     QVERIFY(module);
 }
@@ -122,10 +98,7 @@ void TestTreeItems::cleanup()
 {
     delete module;
     module = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
-    QDir::setCurrent(oldCwd);
-    delete dir;
+    closeCase();
 }
 
 void TestTreeItems::sizeTexts_data()
@@ -426,17 +399,17 @@ void TestTreeItems::vanishedEntriesGetNoRow()
     const QString gone = root() + QStringLiteral("/gone.txt");
     ListItem *item = reinterpret_cast<ListItem *>(1);
     QByteArray said
-            = captureOutput([&] { item = ListItem::create(&tree, tree.rootFolder(), gone); });
+            = captureStdout([&] { item = ListItem::create(&tree, tree.rootFolder(), gone); });
     QVERIFY(!item);
     QCOMPARE(said, QFile::encodeName(gone) + " does not exist\n");
     ListFolder *folder = reinterpret_cast<ListFolder *>(1);
-    said = captureOutput([&] { folder = ListFolder::create(&tree, tree.rootFolder(), gone); });
+    said = captureStdout([&] { folder = ListFolder::create(&tree, tree.rootFolder(), gone); });
     QVERIFY(!folder);
     QCOMPARE(said, QFile::encodeName(gone) + " does not exist\n");
 
     // addEntry: true for a vanished entry (nothing added), false for hidden ones.
     bool added = false;
-    said = captureOutput([&] { added = tree.rootFolder()->addEntry(QFileInfo(gone)); });
+    said = captureStdout([&] { added = tree.rootFolder()->addEntry(QFileInfo(gone)); });
     QVERIFY(added);
     QVERIFY(said.contains("does not exist"));
     for (const char *name : {"x.o", "notes~", ".~ notes"}) {
@@ -453,7 +426,7 @@ void TestTreeItems::vanishedEntriesGetNoRow()
 
     // A root that vanished: no rows, and nothing fails later.
     ListView empty(nullptr, nullptr, nullptr, nullptr);
-    said = captureOutput(
+    said = captureStdout(
             [&] { empty.openRoot(root() + QStringLiteral("/nothing"), module, nullptr); });
     QCOMPARE(said, QFile::encodeName(root() + QStringLiteral("/nothing")) + " does not exist\n");
     QVERIFY(empty.hasRoot());

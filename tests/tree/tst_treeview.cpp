@@ -64,19 +64,6 @@ protected:
     }
 };
 
-// A prompter that runs a callback before it answers a message box.
-class CallbackPrompter : public ScriptedPrompter
-{
-public:
-    std::function<void()> onMessage;
-    int message(const Message &message) override
-    {
-        if (onMessage)
-            onMessage();
-        return ScriptedPrompter::message(message);
-    }
-};
-
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
                Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -103,7 +90,7 @@ Qt::Key keyNamed(const QString &name)
 
 } // namespace
 
-class TestTreeView : public QObject
+class TestTreeView : public treefixture::TreeTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -139,12 +126,11 @@ private:
     // Builds the fixture tree (proj: a/ open with a1.txt a2.txt, d/ closed
     // with x.txt, b.txt, c.txt) in a shown host window.
     void makeTree();
+    // The tree (width by height) in a new host window, root opened in it.
+    void makeHost(const QString &root, int width, int height);
     void runSteps(const QStringList &steps);
     QPoint rowPoint(const QString &name) const;
 
-    QTemporaryDir *dir = nullptr;
-    QString oldCwd;
-    CallbackPrompter *prompter = nullptr;
     Module *module = nullptr;
     Host *host = nullptr;
     RecordingTree *tree = nullptr;
@@ -153,10 +139,7 @@ private:
 
 void TestTreeView::init()
 {
-    oldCwd = QDir::currentPath();
-    dir = new QTemporaryDir;
-    prompter = new CallbackPrompter;
-    pixmaps = new Pixmaps(9973);
+    openCase(WithPrompter | WithPictures);
     module = loadFixtureModule();
     QVERIFY(module);
     actions.clear();
@@ -173,13 +156,7 @@ void TestTreeView::cleanup()
     tree = nullptr;
     delete module;
     module = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
-    delete prompter;
-    prompter = nullptr;
-    QDir::setCurrent(oldCwd);
-    delete dir;
+    closeCase();
 }
 
 void TestTreeView::makeTree()
@@ -190,11 +167,7 @@ void TestTreeView::makeTree()
                          QStringLiteral("a/a2.txt"), QStringLiteral("d/"),
                          QStringLiteral("d/x.txt"), QStringLiteral("b.txt"),
                          QStringLiteral("c.txt")}));
-    host = new Host;
-    tree = new RecordingTree(host, nullptr, nullptr, nullptr);
-    tree->setGeometry(0, 0, 600, 400);
-    host->resize(600, 400);
-    tree->openRoot(root, module, nullptr);
+    makeHost(root, 600, 400);
     tree->openFolders(QStringLiteral("proj/a\n"));
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host));
@@ -202,6 +175,15 @@ void TestTreeView::makeTree()
              (QStringList{QStringLiteral("proj"), QStringLiteral("a"), QStringLiteral("a1.txt"),
                           QStringLiteral("a2.txt"), QStringLiteral("d"), QStringLiteral("b.txt"),
                           QStringLiteral("c.txt")}));
+}
+
+void TestTreeView::makeHost(const QString &root, int width, int height)
+{
+    host = new Host;
+    tree = new RecordingTree(host, nullptr, nullptr, nullptr);
+    tree->setGeometry(0, 0, width, height);
+    host->resize(width, height);
+    tree->openRoot(root, module, nullptr);
 }
 
 QPoint TestTreeView::rowPoint(const QString &name) const
@@ -759,11 +741,7 @@ void TestTreeView::autoScroll()
         many.append(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')));
     const QString root = dir->path() + QStringLiteral("/long");
     QVERIFY(makeEntries(root, many));
-    host = new Host;
-    tree = new RecordingTree(host, nullptr, nullptr, nullptr);
-    tree->setGeometry(0, 0, 300, 200);
-    host->resize(300, 200);
-    tree->openRoot(root, module, nullptr);
+    makeHost(root, 300, 200);
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host));
     QScrollBar *bar = tree->verticalScrollBar();
@@ -852,11 +830,7 @@ void TestTreeView::tickLeavesRowsOutOfSight()
     entries.append(QStringLiteral("near/n.txt"));
     const QString root = dir->path() + QStringLiteral("/proj");
     QVERIFY(makeEntries(root, entries));
-    host = new Host;
-    tree = new RecordingTree(host, nullptr, nullptr, nullptr);
-    tree->setGeometry(0, 0, 300, 200);
-    host->resize(300, 200);
-    tree->openRoot(root, module, nullptr);
+    makeHost(root, 300, 200);
     tree->openFolders(QStringLiteral("proj/far\nproj/near\n"));
     host->show();
     host->activateWindow();

@@ -13,6 +13,7 @@
 #include "scriptedprompter.h"
 #include "tree/listitems.h"
 #include "tree/listview.h"
+#include "treefixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,17 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-} // namespace
-
-class TestX11Runner : public QObject
+class TestX11Runner : public treefixture::ShellTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -46,46 +37,20 @@ private:
     // Types text into the focused widget, which must be the name editor.
     bool typeName(const QString &text);
 
-    QTemporaryDir *home = nullptr;
-    QByteArray oldHome;
-    QString oldCwd;
     QString root;
-    ScriptedPrompter *prompter = nullptr;
-    NavShell *shell = nullptr;
     ListView *tree = nullptr;
 };
 
 void TestX11Runner::init()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    oldCwd = QDir::currentPath();
-    home = new QTemporaryDir;
-    oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home->path()));
-    pixmaps = new Pixmaps(9973);
-    windowList = new WindowList;
-    modulePath = buildModulePath(VELMORAND_SOURCE_DIR "/modules");
-    userModulePath = buildUserModulePath(QFile::encodeName(home->path()).constData());
-    prompter = new ScriptedPrompter;
-    NavShell::setProjectChooser([](bool, QString &) { return false; });
+    openCase();
 }
 
 void TestX11Runner::cleanup()
 {
-    delete shell;
-    shell = nullptr;
-    delete windowList;
-    windowList = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
-    NavShell::setProjectChooser(nullptr);
+    closeCase();
     Action::setCaptureHook(nullptr);
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
-    delete prompter;
-    prompter = nullptr;
-    qputenv("HOME", oldHome);
-    QDir::setCurrent(oldCwd);
-    delete home;
 }
 
 bool TestX11Runner::chooseFromMenu(const QString &rowPath, const QString &entry)
@@ -102,14 +67,11 @@ bool TestX11Runner::chooseFromMenu(const QString &rowPath, const QString &entry)
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     if (!row->isSelected() || !QTest::qWaitForWindowExposed(menu))
         return false;
-    for (QAction *action : menu->actions()) {
-        if (action->text().remove(QLatin1Char('&')) == entry) {
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                              menu->actionGeometry(action).center());
-            return true;
-        }
-    }
-    return false;
+    QAction *action = treefixture::shownMenuEntry(menu, entry);
+    if (!action)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    return true;
 }
 
 bool TestX11Runner::typeName(const QString &text)

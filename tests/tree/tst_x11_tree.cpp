@@ -10,7 +10,9 @@
 #include "modules/module.h"
 #include "navigator/navshell.h"
 #include "scriptedprompter.h"
+#include "testutil.h"
 #include "tree/listview.h"
+#include "treefixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,32 +26,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the event loop until the exit sequence calls QCoreApplication::exit.
-int runUntilExit(const std::function<void()> &start)
-{
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(20000);
-    QTimer::singleShot(0, qApp, start);
-    return QCoreApplication::exec();
-}
 
 // Whether the opaque pixels of picture appear somewhere in area of image.
 bool shows(const QImage &image, const QRect &area, const QImage &picture)
@@ -79,7 +56,7 @@ const QByteArray storedColumns = "Name=300,yes\nSize=80,yes\nType=120,no\nDate=7
 
 } // namespace
 
-class TestX11Tree : public QObject
+class TestX11Tree : public treefixture::ShellTest
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -89,44 +66,20 @@ private Q_SLOTS:
 
 private:
     NavShell *start();
-
-    QTemporaryDir *home = nullptr;
-    QByteArray oldHome;
-    ScriptedPrompter *prompter = nullptr;
-    NavShell *shell = nullptr;
 };
 
 void TestX11Tree::init()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    home = new QTemporaryDir;
-    oldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home->path()));
-    pixmaps = new Pixmaps(9973);
-    windowList = new WindowList;
-    modulePath = buildModulePath(VELMORAND_SOURCE_DIR "/modules");
-    userModulePath = buildUserModulePath(QFile::encodeName(home->path()).constData());
-    prompter = new ScriptedPrompter;
-    NavShell::setProjectChooser([](bool, QString &) { return false; });
+    openCase();
     // The module's project events start nothing here.
     Child::setDetachedStartHook([](const QString &, const QString &) { return true; });
 }
 
 void TestX11Tree::cleanup()
 {
-    delete shell;
-    shell = nullptr;
-    delete windowList;
-    windowList = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
-    NavShell::setProjectChooser(nullptr);
+    closeCase();
     Child::setDetachedStartHook(nullptr);
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
-    delete prompter;
-    prompter = nullptr;
-    qputenv("HOME", oldHome);
-    delete home;
 }
 
 NavShell *TestX11Tree::start()
@@ -204,12 +157,8 @@ void TestX11Tree::openExitAndRestart()
     ListItem::folderFromRow(tree->findItem(QStringLiteral("demo/src/sub")))->setOpen(false);
     tree->header()->resizeSection(SizeColumn, 95);
     // Preferences, "Visible File Attributes": the Columns dialog shows Time.
-    QAction *columns = nullptr;
-    const QList<QAction *> entries = findMenuBarItem(shell->menuBar(), 1)->menu()->actions();
-    for (QAction *entry : entries) {
-        if (entry->text() == QLatin1String("Visible File Attributes"))
-            columns = entry;
-    }
+    QAction *columns = menuEntry(findMenuBarItem(shell->menuBar(), 1)->menu(),
+                                 QStringLiteral("Visible File Attributes"));
     QVERIFY(columns);
     bool answered = false;
     QTimer::singleShot(0, this, [&] {
@@ -228,7 +177,7 @@ void TestX11Tree::openExitAndRestart()
     const QString layout = tree->columnSettings();
     QVERIFY(layout.contains(QStringLiteral("\nSize=95,yes\n")));
     QVERIFY(layout.contains(QStringLiteral("\nTime=60,yes\n")));
-    QCOMPARE(runUntilExit([this] { shell->exitShell(); }), 0);
+    QCOMPARE(runUntilExit([this] { shell->exitShell(); }, 20000), 0);
     QVERIFY(readFile(projectFile).endsWith("\nOpen Folders:\ndemo/docs\ndemo/src\n\n"));
     QVERIFY(readFile(prefsFile).contains("column widths:\n" + layout.toLatin1() + "\n"));
 
@@ -241,7 +190,7 @@ void TestX11Tree::openExitAndRestart()
     QCOMPARE(tree->header()->sectionSize(SizeColumn), 95);
     QCOMPARE(tree->header()->sectionSize(TimeColumn), 60);
     QCOMPARE(tree->header()->sectionSize(TypeColumn), 0);
-    QCOMPARE(runUntilExit([this] { shell->exitShell(); }), 0);
+    QCOMPARE(runUntilExit([this] { shell->exitShell(); }, 20000), 0);
 }
 
 QTEST_MAIN(TestX11Tree)
