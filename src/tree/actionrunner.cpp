@@ -806,13 +806,7 @@ void ListView::finishNewEntry(bool folderWanted)
             setCurrentRow(row);
         }
     }
-    viewport()->update();
-
-    editing = false;
-    closeNameEditor();
-    setFocus(Qt::OtherFocusReason);
-    variables.set(folderWanted ? QStringLiteral("%newfolder") : QStringLiteral("%newfile"), name);
-    scheduleContinue();
+    endNameEdit(folderWanted ? QStringLiteral("%newfolder") : QStringLiteral("%newfile"), name);
 }
 
 void ListView::renameFile()
@@ -860,12 +854,16 @@ void ListView::renameFile()
             scrollToItem(row);
         }
     }
-    viewport()->update();
+    endNameEdit(QStringLiteral("%rename"), name);
+}
 
+void ListView::endNameEdit(const QString &variable, const QString &name)
+{
+    viewport()->update();
     editing = false;
     closeNameEditor();
     setFocus(Qt::OtherFocusReason);
-    variables.set(QStringLiteral("%rename"), name);
+    variables.set(variable, name);
     scheduleContinue();
 }
 

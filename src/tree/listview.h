@@ -228,6 +228,9 @@ private:
     void closeNameEditor();
     // Return after "$newfile" (folder false) or "$newfolder".
     void finishNewEntry(bool folder);
+    // Closes the name editor after a name was taken, sets the name's
+    // variable to it and lets the action go on.
+    void endNameEdit(const QString &variable, const QString &name);
     // A file-type action set aside while a road that runs within one call
     // (drop-down, drag and drop) uses the runner.
     struct SuspendedRun
