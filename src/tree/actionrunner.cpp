@@ -429,12 +429,17 @@ void ListView::dropDownActions(Action *action)
         action->next();
     }
 
+    endWithinCall(action);
+    resumeRun(suspended);
+}
+
+void ListView::endWithinCall(Action *action)
+{
     action->rewind();
     variables.remove(perItemVariables());
     if (currentAction == action)
         currentAction = nullptr;
     variables.remove(perActionVariables());
-    resumeRun(suspended);
 }
 
 void ListView::endRun()
@@ -999,9 +1004,5 @@ void ListView::runDragAndDropEvent(const QString &destination, const QString &na
         }
         event->next();
     }
-    event->rewind();
-    variables.remove(perItemVariables());
-    if (currentAction == event)
-        currentAction = nullptr;
-    variables.remove(perActionVariables());
+    endWithinCall(event);
 }

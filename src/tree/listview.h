@@ -243,6 +243,9 @@ private:
     };
     SuspendedRun suspendRun();
     void resumeRun(const SuspendedRun &run);
+    // Ends an action of a road that runs within one call (drop-down, event,
+    // drag and drop) as at the end of its run.
+    void endWithinCall(Action *action);
     // The "drag and drop:" event for one moved entry.
     void runDragAndDropEvent(const QString &destination, const QString &name,
                              const QString &sourceFolder, const QString &destinationFolder);
