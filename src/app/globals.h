@@ -10,7 +10,8 @@ class WindowList;
 class ActionBlock;
 
 // The program's version, as printed by --version and shown in the About box.
-inline constexpr const char velmorandVersion[] = "1.0.2";
+// The build passes the project's version number, so it is written in one place.
+inline constexpr const char velmorandVersion[] = VELMORAND_VERSION;
 
 // Made by main() and by the main window; null before that.
 extern Pixmaps *pixmaps;

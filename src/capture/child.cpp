@@ -265,7 +265,6 @@ bool Child::stop(bool notify)
     if (pid <= 0)
         return false;
     stopped = true;
-    installReaper();
     if (outputNotifier)
         outputNotifier->setEnabled(false);
     // One last chunk, if any, is still delivered.
@@ -285,7 +284,6 @@ void Child::exitChild()
     closeChannels();
     pid = 0;
     paused = false;
-    installReaper();
     // Last step: the receiver may delete this object.
     if (notifyExit)
         emit exit(!stopped);

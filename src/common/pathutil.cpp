@@ -27,38 +27,39 @@ QString nextPathEntry(QString &pathList)
     return nextToken(pathList, u":", u"\n");
 }
 
+// Whether c belongs to the POSIX class of that name, in the C locale: no
+// character outside ASCII belongs to any class.
 bool inClass(const QString &name, Code c, bool *known)
 {
     *known = true;
-    const bool ascii = c < 128;
-    const char a = ascii ? char(c) : 0;
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool digit = c >= '0' && c <= '9';
+    const bool graph = c > ' ' && c < 127;
     if (name == QLatin1String("alpha"))
-        return ascii && ((a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z'));
+        return lower || upper;
     if (name == QLatin1String("digit"))
-        return ascii && a >= '0' && a <= '9';
+        return digit;
     if (name == QLatin1String("alnum"))
-        return ascii
-                && ((a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9'));
+        return lower || upper || digit;
     if (name == QLatin1String("upper"))
-        return ascii && a >= 'A' && a <= 'Z';
+        return upper;
     if (name == QLatin1String("lower"))
-        return ascii && a >= 'a' && a <= 'z';
+        return lower;
     if (name == QLatin1String("xdigit"))
-        return ascii
-                && ((a >= '0' && a <= '9') || (a >= 'a' && a <= 'f') || (a >= 'A' && a <= 'F'));
+        return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (name == QLatin1String("space"))
-        return ascii && (a == ' ' || (a >= 9 && a <= 13));
+        return c == ' ' || (c >= 9 && c <= 13);
     if (name == QLatin1String("blank"))
-        return ascii && (a == ' ' || a == '\t');
+        return c == ' ' || c == '\t';
     if (name == QLatin1String("cntrl"))
-        return ascii && (a < 32 || a == 127);
+        return c < ' ' || c == 127;
     if (name == QLatin1String("print"))
-        return ascii && a >= 32 && a < 127;
+        return graph || c == ' ';
     if (name == QLatin1String("graph"))
-        return ascii && a > 32 && a < 127;
+        return graph;
     if (name == QLatin1String("punct"))
-        return ascii && a > 32 && a < 127
-                && !((a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9'));
+        return graph && !(lower || upper || digit);
     *known = false;
     return false;
 }
@@ -216,9 +217,7 @@ QStringList listPathEntries(const QString &pathList, const QString &filter)
                 = dir.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
         names.erase(std::remove_if(names.begin(), names.end(),
                                    [&filter](const QString &name) {
-                                       return name == QLatin1String(".")
-                                               || name == QLatin1String("..")
-                                               || !wildcardMatch(filter, name);
+                                       return !wildcardMatch(filter, name);
                                    }),
                     names.end());
         // By name ignoring case; names that differ in case only keep a fixed order.

@@ -46,7 +46,7 @@ bool printText(QWidget *parent, const QString &defaultCommand, const QString &te
     // The spool is private (0600), and it is replaced as a whole: a print
     // command still reading the previous spool keeps its text.
     if (!writeFileReplacing(spool, text.toLatin1(), 0600)) {
-        criticalBox(nullptr, QStringLiteral("Print Failed"),
+        criticalBox(parent, QStringLiteral("Print Failed"),
                     QStringLiteral("Cannot write the print file ") + spool
                             + QStringLiteral(".\nNothing was printed."));
         return false;

@@ -76,8 +76,8 @@ QString DialogPrompter::text(QWidget *parent, const QString &caption, const QStr
 
 QString DialogPrompter::file(const FileRequest &request)
 {
-    QFileDialog *dialog = createFileDialog(request.parent, request.caption, request.start,
-                                           request.filter);
+    QFileDialog *dialog
+            = createFileDialog(request.parent, request.caption, request.start, request.filter);
     switch (request.mode) {
     case OpenFile:
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -94,8 +94,11 @@ QString DialogPrompter::file(const FileRequest &request)
         break;
     }
     QString answer;
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        answer = dialog->selectedFiles().constFirst();
+    if (dialog->exec() == QDialog::Accepted) {
+        const QStringList chosen = dialog->selectedFiles();
+        if (!chosen.isEmpty())
+            answer = chosen.constFirst();
+    }
     delete dialog;
     return answer;
 }

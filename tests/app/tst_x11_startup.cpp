@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,6 +34,25 @@ int channel(unsigned long pixel, unsigned long mask)
         ++shift;
     const unsigned long bits = mask >> shift;
     return int(((pixel & mask) >> shift) * 255UL / bits);
+}
+
+// The colour of a pixel value of the default TrueColor visual.
+QColor colourOf(Display *display, unsigned long pixel)
+{
+    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
+    return QColor(channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
+                  channel(pixel, visual->blue_mask));
+}
+
+// The colour shown at one point of a window; invalid when it cannot be read.
+QColor pixelColour(Display *display, Window window, int x, int y)
+{
+    XImage *image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return QColor();
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return colourOf(display, pixel);
 }
 
 // Closes the project manager that comes up without a project (in create mode,
@@ -118,7 +136,7 @@ QByteArray TestX11Startup::prefsText(int width, int height, int x, int y, const 
 void TestX11Startup::firstStartAndExit()
 {
     X11Program program(display, home->path());
-    program.start({QStringLiteral("--no-splash")});
+    QVERIFY(program.start({QStringLiteral("--no-splash")}));
     Window window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
 
@@ -176,15 +194,10 @@ void TestX11Startup::firstStartAndExit()
     QCOMPARE(int(depth), DefaultDepth(display, DefaultScreen(display)));
     XImage *image = XGetImage(display, iconPixmap, 0, 0, width, height, AllPlanes, ZPixmap);
     QVERIFY(image);
-    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
     int differing = 0;
     for (int py = 0; py < int(height); ++py) {
         for (int px = 0; px < int(width); ++px) {
-            const unsigned long pixel = XGetPixel(image, px, py);
-            const QRgb expected = logo.pixel(px, py);
-            if (channel(pixel, visual->red_mask) != qRed(expected)
-                || channel(pixel, visual->green_mask) != qGreen(expected)
-                || channel(pixel, visual->blue_mask) != qBlue(expected))
+            if (colourOf(display, XGetPixel(image, px, py)) != QColor(logo.pixel(px, py)))
                 ++differing;
         }
     }
@@ -209,14 +222,10 @@ void TestX11Startup::nextStartRestoresState()
 {
     QVERIFY(QDir().mkpath(dir()));
     const QByteArray stored = prefsText(600, 400, 37, 41, "lynx -force_html", QColor(10, 20, 30));
-    {
-        QFile file(dir() + QStringLiteral("/Velmorand"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(stored), stored.size());
-    }
+    QVERIFY(writeFile(dir() + QStringLiteral("/Velmorand"), stored));
 
     X11Program program(display, home->path());
-    program.start({QStringLiteral("--no-splash")});
+    QVERIFY(program.start({QStringLiteral("--no-splash")}));
     Window window = 0;
     QTRY_VERIFY_WITH_TIMEOUT((window = program.findWindow("Velmorand")) != 0, 20000);
     QVERIFY(dismissProjectManager(program));
@@ -226,17 +235,7 @@ void TestX11Startup::nextStartRestoresState()
              QRect(37, 41, 600, 400));
 
     // The empty tree fills the lower part of the window in the stored colour.
-    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
-    auto treeColour = [&] {
-        XImage *image = XGetImage(display, window, 300, 380, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return QColor();
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return QColor(channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
-                      channel(pixel, visual->blue_mask));
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(treeColour(), QColor(10, 20, 30), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pixelColour(display, window, 300, 380), QColor(10, 20, 30), 10000);
 
     program.sendDeleteWindow(window);
     QVERIFY(program.finished());
@@ -249,7 +248,7 @@ void TestX11Startup::splashComesFirst()
     X11Program program(display, home->path());
     QElapsedTimer sinceStart;
     sinceStart.start();
-    program.start({});
+    QVERIFY(program.start({}));
 
     Window splash = 0;
     QTRY_VERIFY_WITH_TIMEOUT((splash = program.findWindow("Loading Velmorand....")) != 0, 20000);
@@ -259,17 +258,8 @@ void TestX11Startup::splashComesFirst()
     QVERIFY(!program.findWindow("Velmorand"));
     // It was painted before the program stopped processing events for its wait.
     const QImage picture = Pixmaps(9973).lookup(QStringLiteral("velmorand-picSplash"))->toImage();
-    const Visual *visual = DefaultVisual(display, DefaultScreen(display));
     auto shows = [&](int x, int y) {
-        XImage *image = XGetImage(display, splash, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        const QRgb expected = picture.pixel(x, y);
-        return channel(pixel, visual->red_mask) == qRed(expected)
-                && channel(pixel, visual->green_mask) == qGreen(expected)
-                && channel(pixel, visual->blue_mask) == qBlue(expected);
+        return pixelColour(display, splash, x, y) == QColor(picture.pixel(x, y));
     };
     QTRY_VERIFY_WITH_TIMEOUT(shows(180, 120) && shows(10, 10) && shows(350, 230), 2000);
 

@@ -188,7 +188,7 @@ void TestDialogs::getTextUsesPrompter()
     QCOMPARE(asked.label, s("Command:"));
     QCOMPARE(asked.button, s("OK"));
     QCOMPARE(asked.initial, s("netscape"));
-    QVERIFY(prompter.failures.isEmpty());
+    verifyAllAnswered(prompter);
 }
 
 void TestDialogs::getTextShowsRealDialog()

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void initTestCase();
     void wildcard_data();
     void wildcard();
+    void wildcardClassesAgreeWithLibrary();
     void listEntries_data();
     void listEntries();
     void find_data();
@@ -40,9 +41,7 @@ static QString u8(const char *utf8)
 
 static void makeFile(const QString &path, const QByteArray &content = QByteArray())
 {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(content), qint64(content.size()));
+    QVERIFY2(writeFile(path, content), qPrintable(path));
 }
 
 // "@" in a table entry stands for the test's home folder.
@@ -104,6 +103,21 @@ void TestPathUtil::wildcard_data()
     QTest::newRow("reversed range matches nothing") << s("[z-a]") << s("m") << false;
     QTest::newRow("class") << s("[[:digit:]]x") << s("5x") << true;
     QTest::newRow("class miss") << s("[[:digit:]]x") << s("ax") << false;
+    QTest::newRow("class alpha") << s("[[:alpha:]]") << s("Q") << true;
+    QTest::newRow("class alnum leaves out the underscore") << s("[[:alnum:]]") << s("_") << false;
+    QTest::newRow("class upper") << s("[[:upper:]]") << s("q") << false;
+    QTest::newRow("class lower") << s("[[:lower:]]") << s("q") << true;
+    QTest::newRow("class xdigit") << s("[[:xdigit:]][[:xdigit:]]") << s("Fa") << true;
+    QTest::newRow("class xdigit miss") << s("[[:xdigit:]]") << s("g") << false;
+    QTest::newRow("class space takes the vertical tab") << s("[[:space:]]") << s("\v") << true;
+    QTest::newRow("class blank leaves out the line feed") << s("[[:blank:]]") << s("\n") << false;
+    QTest::newRow("class cntrl takes DEL") << s("[[:cntrl:]]") << s("\x7f") << true;
+    QTest::newRow("class print takes the space") << s("[[:print:]]") << s(" ") << true;
+    QTest::newRow("class graph leaves out the space") << s("[[:graph:]]") << s(" ") << false;
+    QTest::newRow("class punct") << s("[[:punct:]]") << s("~") << true;
+    QTest::newRow("negated class") << s("[![:punct:]]") << s("a") << true;
+    QTest::newRow("classes take no non-ASCII character")
+            << s("[[:alpha:]]") << u8("\xc3\xa9") << false;
     QTest::newRow("unknown class matches nothing") << s("[[:nosuch:]]") << s("a") << false;
     QTest::newRow("unterminated bracket is literal") << s("[ab") << s("[ab") << true;
     QTest::newRow("escaped star") << s("\\*") << s("*") << true;
@@ -135,6 +149,20 @@ void TestPathUtil::wildcard()
     if (ascii) {
         QCOMPARE(::fnmatch(pattern.toLatin1().constData(), name.toLatin1().constData(), 0) == 0,
                  matches);
+    }
+}
+
+void TestPathUtil::wildcardClassesAgreeWithLibrary()
+{
+    for (const char *name : {"alpha", "digit", "alnum", "upper", "lower", "xdigit", "space",
+                             "blank", "cntrl", "print", "graph", "punct"}) {
+        const QByteArray pattern = QByteArray("[[:") + name + ":]]";
+        for (char c = 1; c > 0; ++c) {
+            const char text[] = {c, 0};
+            QVERIFY2(wildcardMatch(QString::fromLatin1(pattern), QString::fromLatin1(text))
+                             == (::fnmatch(pattern.constData(), text, 0) == 0),
+                     qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(pattern)).arg(int(c))));
+        }
     }
 }
 

@@ -68,7 +68,7 @@ void TestPrint::cleanup()
 {
     Child::setDetachedStartHook(nullptr);
     qputenv("HOME", QFile::encodeName(home));
-    QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
+    verifyAllAnswered(*prompter);
     delete prompter;
     prompter = nullptr;
 }

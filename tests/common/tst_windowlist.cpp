@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"
+#include "testutil.h"
 
 #include <QtTest>
 
@@ -49,10 +50,7 @@ static QString s(const char *latin1)
 
 static QStringList texts(const QMenu &menu)
 {
-    QStringList result;
-    for (QAction *action : menu.actions())
-        result.append(action->text());
-    return result;
+    return actionTexts(menu.actions());
 }
 
 void TestWindowList::cleanup()
