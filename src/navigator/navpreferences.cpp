@@ -2,20 +2,14 @@
 
 #include "common/pathutil.h"
 #include "common/textutil.h"
+#include "modules/openwith.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 
-#include <cstdlib>
-
 namespace {
-
-QString homeDir()
-{
-    return QFile::decodeName(qgetenv("HOME"));
-}
 
 // A decimal value from the file, or -1 when it is not a number.
 int decimal(const QString &text)
@@ -49,7 +43,7 @@ int component(const QString &text, const QString &key)
 
 QString NavPreferences::userDir()
 {
-    QString dir = homeDir();
+    QString dir = QFile::decodeName(qgetenv("HOME"));
     if (!dir.endsWith(u'/'))
         dir += u'/';
     return dir + QStringLiteral(".velmorand");
@@ -57,7 +51,7 @@ QString NavPreferences::userDir()
 
 QString NavPreferences::loadFile()
 {
-    QString dir = userDir();
+    const QString dir = userDir();
     QDir fs;
     if (!QFileInfo::exists(dir)) {
         // modules and macros come only with a new per-user directory.
@@ -65,11 +59,9 @@ QString NavPreferences::loadFile()
         fs.mkdir(dir + QStringLiteral("/modules"));
         fs.mkdir(dir + QStringLiteral("/macros"));
     }
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    fileName = dir + QStringLiteral("Velmorand");
-    if (!QFileInfo::exists(dir + QStringLiteral("projects")))
-        fs.mkdir(dir + QStringLiteral("projects"));
+    fileName = dir + QStringLiteral("/Velmorand");
+    if (!QFileInfo::exists(dir + QStringLiteral("/projects")))
+        fs.mkdir(dir + QStringLiteral("/projects"));
 
     const QString text = newStringFromFile(fileName);
     return text.isNull() ? QStringLiteral("") : text;
@@ -117,16 +109,21 @@ void NavPreferences::read()
 
     // Old files kept the Open With list here; it moves to its own file once.
     // An Open With file that exists is never replaced, even when it cannot be
-    // read.
+    // read. A move that fails half-way leaves no partial list behind, and the
+    // block stays in this file so that a later start moves it.
+    unmovedUserCommands.clear();
     const QString userCommands = sectionText(text, u"", u"user commands:", u"\n\n");
     if (!userCommands.isEmpty()) {
-        QString path = homeDir();
-        if (!path.endsWith(u'/'))
-            path += u'/';
-        QFile openWith(path + QStringLiteral(".velmorand/OpenWith"));
+        QFile openWith(openWithFile());
         if (openWith.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            openWith.write(userCommands.toLatin1());
+            const QByteArray bytes = userCommands.toLatin1();
+            bool written = openWith.write(bytes) == bytes.size() && openWith.flush();
             openWith.close();
+            written = written && openWith.error() == QFileDevice::NoError;
+            if (!written) {
+                openWith.remove();
+                unmovedUserCommands = userCommands;
+            }
         }
     }
 }
@@ -159,6 +156,8 @@ QByteArray NavPreferences::fileText() const
     text += "background red: " + QByteArray::number(background.red()) + "\n";
     text += "background green: " + QByteArray::number(background.green()) + "\n";
     text += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
+    if (!unmovedUserCommands.isEmpty())
+        text += "user commands:\n" + unmovedUserCommands.toLatin1() + "\n\n";
     return text;
 }
 

@@ -51,6 +51,9 @@ public:
     QString helpBrowser;
     QColor background;
     QString fileName;
+    // The old "user commands:" block when moving it to the Open With file
+    // failed; it is written back until a later start moves it.
+    QString unmovedUserCommands;
     int x = -1;
     int y = -1;
     int width = -1;

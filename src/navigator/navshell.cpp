@@ -135,7 +135,7 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
     projectRecord = new Project;
 
     // The captured-command window does not exist yet: the tree is handed null.
-    listView = new ListView(this, projectRecord, captureDialog(), navPreferences);
+    listView = new ListView(this, projectRecord, nullptr, navPreferences);
     setCentralWidget(listView);
     listView->setPalette(treePalette(listView->palette(), navPreferences->background));
 
@@ -182,7 +182,10 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
 
 NavShell::~NavShell()
 {
-    // Normally the exit sequence has freed all of this already.
+    // Normally the exit sequence has freed all of this already. The tree goes
+    // first: it holds the module, the record and the preferences.
+    delete listView;
+    listView = nullptr;
     delete currentModule;
     currentModule = nullptr;
     delete captureWindow;
@@ -269,19 +272,17 @@ void NavShell::addExitItem()
 
 bool NavShell::openProject(QString name)
 {
-    bool waiting = true;
     setWaitCursor();
     projectActions->clear();
     addProjectItems();
 
+    // The wait cursor goes before a failure box is shown.
     if (!projectRecord->read(name)) {
         restoreCursor();
-        waiting = false;
         criticalBox(nullptr, QStringLiteral("Project Open"),
                     QStringLiteral("The project ") + name + QStringLiteral(" does not exist."));
     } else if (!projectRecord->rootExists()) {
         restoreCursor();
-        waiting = false;
         criticalBox(nullptr, QStringLiteral("Project Open"),
                     QStringLiteral("Root directory does not exist."));
         projectRecord->clear();
@@ -300,11 +301,10 @@ bool NavShell::openProject(QString name)
         resize(width(), height());
         if (loaded)
             runProjectEvent(QStringLiteral("open project:"));
+        restoreCursor();
     }
 
     addExitItem();
-    if (waiting)
-        restoreCursor();
     // A project whose module failed to load is not open either.
     return projectRecord->isOpen();
 }
@@ -512,12 +512,12 @@ void NavShell::exitShell()
     delete helpActions;
     projectActions = preferencesActions = helpActions = nullptr;
 
+    delete listView;
+    listView = nullptr;
     delete navPreferences;
     navPreferences = nullptr;
     delete projectRecord;
     projectRecord = nullptr;
-    delete listView;
-    listView = nullptr;
     delete colorDialog;
     colorDialog = nullptr;
 

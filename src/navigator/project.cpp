@@ -116,14 +116,13 @@ bool Project::read(const QString &name)
     QString expanded = rootText;
     expandVariables(expanded);
     if (!expanded.startsWith(QLatin1Char('/'))) {
-        const QString folder = QFileInfo(projectsFolder()).absoluteFilePath();
         // Written variables stay in the stored text; a plain relative root is
         // made absolute at once.
         if (expanded != rootText)
-            rootText = normalRoot(folder) + QLatin1Char('/') + rootText;
+            rootText = normalRoot(QFileInfo(projectsFolder()).absoluteFilePath()) + QLatin1Char('/')
+                    + rootText;
         else
-            rootText = normalRoot(
-                    QFileInfo(folder + QLatin1Char('/') + rootText).absoluteFilePath());
+            rootText = expandedRoot(rootText);
     }
     rootFolder = rootText;
     moduleName = sectionText(body, u"", str.moduleKey, u"\n");
@@ -187,15 +186,15 @@ bool Project::create(const QString &name, const QString &root, const QString &mo
     if (!ensureRoot(rootText))
         return false;
 
+    // A new project has no open folders, whatever the record held before.
+    clear();
     projectName = name;
     rootFolder = rootText;
     moduleName = module;
     if (!save()) {
         criticalBox(nullptr, QStringLiteral("Project Save Failed"),
                     QStringLiteral("Failed to save the new project."));
-        projectName.clear();
-        rootFolder.clear();
-        moduleName.clear();
+        clear();
         return false;
     }
     return true;

@@ -50,6 +50,27 @@ QKeySequence ctrl(Qt::Key key)
     return QKeySequence(Qt::CTRL | key);
 }
 
+// False, telling the user, when a field of the edit panel is empty.
+bool fieldsFilled(const QString &name, const QString &root, const QString &module)
+{
+    if (!name.isEmpty() && !root.isEmpty() && !module.isEmpty())
+        return true;
+    criticalBox(nullptr, QStringLiteral("Missing Info"),
+                QStringLiteral("All required information must be entered before a new "
+                               "project can be created."));
+    return false;
+}
+
+// True, telling the user, when the project file of that name exists.
+bool projectFileExists(const QString &name, QString &path)
+{
+    if (!Project::filePath(name, path))
+        return false;
+    criticalBox(nullptr, QStringLiteral("Project File Exists"),
+                QStringLiteral("Project file already exists."));
+    return true;
+}
+
 // The names in a folder list, each cut before its last extension.
 QStringList entryNames(const QString &pathList, const QString &extension)
 {
@@ -147,11 +168,8 @@ ProjectManager::ProjectManager()
                    QStringLiteral("There are no modules installed!"), {QStringLiteral("OK")}, 0, 0);
     moduleCombo->addItems(moduleNames);
 
-    panelOpen = false;
     infoPanel->hide();
     editPanel->hide();
-    selection = QStringLiteral("");
-    creating = false;
 
     if (projectList->count() == 0) {
         morePressed();
@@ -316,26 +334,26 @@ void ProjectManager::newPressed()
     editPanel->show();
 }
 
-void ProjectManager::cancelEditPressed()
+void ProjectManager::showInfoPanel()
 {
     creating = false;
-    setWindowTitle(QStringLiteral("Open Project"));
     editPanel->hide();
     infoPanel->show();
+    setWindowTitle(QStringLiteral("Open Project"));
+}
+
+void ProjectManager::cancelEditPressed()
+{
+    showInfoPanel();
     record.clear();
     setInfo(projectList->currentRow());
 }
 
 bool ProjectManager::renameProject(const QString &newName)
 {
-    if (!Project::checkName(newName))
-        return false;
     QString target;
-    if (Project::filePath(newName, target)) {
-        criticalBox(nullptr, QStringLiteral("Project File Exists"),
-                    QStringLiteral("Project file already exists."));
+    if (!Project::checkName(newName) || projectFileExists(newName, target))
         return false;
-    }
     QString source;
     Project::filePath(record.name(), source);
     // QDir::rename never replaces an existing file, so a file that appeared
@@ -364,12 +382,8 @@ void ProjectManager::savePressed()
     const QString name = nameEdit->text();
     const QString root = rootEdit->text();
     const QString module = moduleCombo->currentText();
-    if (name.isEmpty() || root.isEmpty() || module.isEmpty()) {
-        criticalBox(nullptr, QStringLiteral("Missing Info"),
-                    QStringLiteral("All required information must be entered before a new "
-                                   "project can be created."));
+    if (!fieldsFilled(name, root, module))
         return;
-    }
     if (!record.isOpen()) {
         createPressed();
         return;
@@ -382,9 +396,7 @@ void ProjectManager::savePressed()
     record.setModule(module);
     if (!record.save())
         return;
-    editPanel->hide();
-    infoPanel->show();
-    setWindowTitle(QStringLiteral("Open Project"));
+    showInfoPanel();
     selectByName(name, true);
     setInfo(projectList->currentRow());
     record.clear();
@@ -396,24 +408,12 @@ void ProjectManager::createPressed()
     const QString root = rootEdit->text();
     const QString module = moduleCombo->currentText();
     record.clear();
-    if (name.isEmpty() || root.isEmpty() || module.isEmpty()) {
-        criticalBox(nullptr, QStringLiteral("Missing Info"),
-                    QStringLiteral("All required information must be entered before a new "
-                                   "project can be created."));
-        return;
-    }
     QString path;
-    if (Project::filePath(name, path)) {
-        criticalBox(nullptr, QStringLiteral("Project File Exists"),
-                    QStringLiteral("Project file already exists."));
+    if (!fieldsFilled(name, root, module) || projectFileExists(name, path))
         return;
-    }
     if (!record.create(name, root, module))
         return;
-    creating = false;
-    editPanel->hide();
-    infoPanel->show();
-    setWindowTitle(QStringLiteral("Open Project"));
+    showInfoPanel();
     insertSorted(name);
     selectByName(name, true);
     setInfo(projectList->currentRow());

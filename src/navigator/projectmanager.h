@@ -72,10 +72,12 @@ private:
     void insertSorted(const QString &name);
     QString currentName() const;
     bool editPanelOpen() const;
+    // Back from the edit panel to the info panel, out of create mode.
+    void showInfoPanel();
     // Renames the project file of the record to newName; reports a refusal.
     bool renameProject(const QString &newName);
 
-    QString selection;
+    QString selection = QStringLiteral("");
     QListWidget *projectList = nullptr;
     QPushButton *openButton = nullptr;
     QPushButton *deleteButton = nullptr;

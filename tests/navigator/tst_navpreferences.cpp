@@ -17,6 +17,35 @@ bool isDir(const QString &path)
     return QFileInfo(path).isDir();
 }
 
+// While this lives no file may grow beyond the given size; a write past it
+// fails (with SIGXFSZ ignored) instead of ending the test.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit small = saved;
+        small.rlim_cur = bytes;
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        active = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isActive() const { return active; }
+
+private:
+    struct rlimit saved = {};
+    void (*oldHandler)(int) = nullptr;
+    bool active = false;
+};
+
 } // namespace
 
 class TestNavPreferences : public QObject
@@ -42,6 +71,7 @@ private Q_SLOTS:
     void userCommandsMigration();
     void migrationKeepsExistingOpenWith_data();
     void migrationKeepsExistingOpenWith();
+    void failedMigrationKeepsUserCommands();
     void failedWriteKeepsOldFile();
     void applyAndStoreGeometry();
 
@@ -328,6 +358,32 @@ void TestNavPreferences::migrationKeepsExistingOpenWith()
     }
 }
 
+void TestNavPreferences::failedMigrationKeepsUserCommands()
+{
+    QDir().mkpath(dir());
+    const QByteArray block = "Gimp,gimp %s\nXV,xv %s\nEmacs,emacs %s";
+    QVERIFY(writeFile(prefsFile(), "SIZE: 1, 2\nuser commands:\n" + block + "\n\n"));
+    const QString openWith = dir() + QStringLiteral("/OpenWith");
+
+    // The Open With file can take only part of the list.
+    NavPreferences preferences;
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.isActive());
+        preferences.read();
+    }
+    QVERIFY(!QFileInfo::exists(openWith));
+    // The list is not lost at exit: a later start moves it.
+    QVERIFY(preferences.write());
+    QVERIFY(readFile(prefsFile()).contains("user commands:\n" + block + "\n\n"));
+
+    NavPreferences later;
+    later.read();
+    QCOMPARE(readFile(openWith), block);
+    QVERIFY(later.write());
+    QVERIFY(!readFile(prefsFile()).contains("user commands:"));
+}
+
 void TestNavPreferences::failedWriteKeepsOldFile()
 {
     NavPreferences preferences;
@@ -339,16 +395,13 @@ void TestNavPreferences::failedWriteKeepsOldFile()
     QVERIFY(!old.isEmpty());
 
     // No file may grow beyond 16 bytes: the new file cannot be written whole.
-    struct rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 16;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     preferences.helpBrowser = QStringLiteral("new and much longer than sixteen bytes");
-    const bool written = preferences.write();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        FileSizeLimit limit(16);
+        QVERIFY(limit.isActive());
+        written = preferences.write();
+    }
 
     QVERIFY(!written);
     QCOMPARE(readFile(prefsFile()), old);

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void saveFailures();
     void create_data();
     void create();
+    void createAfterRead();
     void remove();
     void namesRefused_data();
     void namesRefused();
@@ -336,6 +337,20 @@ void TestProject::create()
     QVERIFY(!other.create(QStringLiteral("x"), QString(), QStringLiteral("m")));
     QVERIFY(!other.create(QStringLiteral("x"), root, QString()));
     QCOMPARE(prompter->asked.size(), rootThere ? 0 : 1);
+}
+
+void TestProject::createAfterRead()
+{
+    QVERIFY(writeFile(projectFile(QStringLiteral("demo")),
+                      "#Velmorand Project File\nRoot:/r\nModule:m\n\nOpen Folders:\nr/a\n\n"));
+    Project project;
+    QVERIFY(project.read(QStringLiteral("demo")));
+    // The new project does not inherit the open folders of the one read before.
+    QVERIFY(project.create(QStringLiteral("other"), home->path(), QStringLiteral("generic")));
+    QVERIFY(project.openFolders().isEmpty());
+    QCOMPARE(readFile(projectFile(QStringLiteral("other"))),
+             "#Velmorand Project File\nRoot:" + QFile::encodeName(home->path())
+                     + "\nModule:generic\n");
 }
 
 void TestProject::remove()
