@@ -133,15 +133,18 @@ void Action::resolveModuleProgram(QString &command)
     const QString dir = findInPath(moduleDirectory, program);
     if (dir.isEmpty())
         return;
-    command = dir + program + (blank < 0 ? QString() : command.mid(blank));
+    // The module may live in any folder: its path must stay one word.
+    command = shellQuoted(dir + program, ShellContext::Bare)
+            + (blank < 0 ? QString() : command.mid(blank));
 }
 
 QString Action::documentCommand(const QString &document, const QString &moduleDir,
                                 const QString &browser)
 {
     QString path = document;
+    // The document name is the module's own text; the folder may hold anything.
     if (!path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1String("://")))
-        path = moduleDir + QLatin1Char('/') + path;
+        path = shellQuoted(moduleDir, ShellContext::Bare) + QLatin1Char('/') + path;
     return browser + QLatin1Char(' ') + path;
 }
 

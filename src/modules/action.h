@@ -40,11 +40,13 @@ public:
     static QString substituted(const QString &text, const QString &pattern, const QString &value);
 
     // When the module directory (of the last loaded module) holds
-    // bin/<first word of command>, the first word becomes that program's path.
+    // bin/<first word of command>, the first word becomes that program's path,
+    // quoted for the shell where it holds a character outside the safe set.
     static void resolveModuleProgram(QString &command);
 
     // The help browser's command line for a document named in parentheses:
-    // a name that is neither absolute nor a URL lies in the module directory.
+    // a name that is neither absolute nor a URL lies in the module directory
+    // (quoted for the shell like a file name; the name itself stays as written).
     static QString documentCommand(const QString &document, const QString &moduleDir,
                                    const QString &browser);
 

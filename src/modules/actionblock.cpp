@@ -85,16 +85,16 @@ int ActionBlock::addItem(int kind, const QString &text, const QString &pictureNa
     info->kind = kind;
     info->text = text;
     info->parentId = parentId;
+    info->accel = accel;
     items.append(info);
 
-    if (!command.isEmpty())
-        info->command = command;
-    if (accel != -1)
-        info->accel = accel;
     if (!pictureName.isEmpty() && pixmaps)
         pixmaps->get(pictureName, &info->picture);
-    if (!command.isEmpty())
+    if (!command.isEmpty()) {
+        info->command = command;
+        // The label is the entry's path, so the entry must be in the list.
         info->action = new Action(command, itemPath(info->id), pictureName, true);
+    }
 
     for (CascadingMenu *tree : std::as_const(menus))
         insertIntoMenu(tree, info);

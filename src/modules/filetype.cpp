@@ -57,9 +57,7 @@ FileType::FileType(const QString &name)
 
 FileType::~FileType()
 {
-    patterns.clear();
     delete block;
-    defaultId = -1;
 }
 
 void FileType::addPattern(const QString &pattern)
@@ -104,7 +102,6 @@ QIcon registryIcon(const QString &name)
 } // namespace
 
 FileDialogPixmaps::FileDialogPixmaps(Module *module)
-    : module(module)
 {
     folderIcon = registryIcon(str.folderClosed);
     if (!module)

@@ -101,7 +101,6 @@ public:
 private:
     Q_DISABLE_COPY(FileDialogPixmaps)
 
-    Module *module; // not owned; the module that made it
     QIcon folderIcon;
     QList<FileTypeRule> rules;
     QList<QIcon> typeIcons; // parallel to rules

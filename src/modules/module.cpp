@@ -108,21 +108,17 @@ void OtherTagsList::addAction(const QString &tag, Action *action)
     append(new TaggedItem(tag, action));
 }
 
-TaggedItem *OtherTagsList::findTag(const QString &tag)
+TaggedItem *OtherTagsList::findTag(const QString &tag) const
 {
-    for (TaggedItem *item : std::as_const(*this)) {
-        if (item->tag == tag) {
-            currentItem = item;
+    for (TaggedItem *item : *this) {
+        if (item->tag == tag)
             return item;
-        }
     }
-    currentItem = nullptr;
     return nullptr;
 }
 
 void OtherTagsList::clearAll()
 {
-    currentItem = nullptr;
     qDeleteAll(*this);
     QList<TaggedItem *>::clear();
 }
@@ -150,6 +146,7 @@ Module::~Module()
 bool Module::load(const QString &moduleName)
 {
     name = moduleName;
+    picturesRead.clear();
     if (!findModuleFile(moduleName))
         return false;
 
@@ -197,8 +194,7 @@ bool Module::findModuleFile(const QString &moduleName)
     const QString fileName = moduleName + str.moduleExtension;
     const QString searchList = userModulePath + modulePath;
     const QString dir = findInPath(searchList, fileName);
-    const QFileInfo found(dir + fileName);
-    if (dir.isEmpty() || !found.exists()) {
+    if (dir.isEmpty()) {
         loadModuleBox(QStringLiteral("The module\n  '") + fileName
                       + QStringLiteral("'\nwas not found in\n  '") + searchList
                       + QStringLiteral("'."));
@@ -208,7 +204,7 @@ bool Module::findModuleFile(const QString &moduleName)
     const QByteArray path = extendedPath(qgetenv("PATH"), dir);
     ::setenv("PATH", path.constData(), 1);
 
-    filePath = found.absoluteFilePath();
+    filePath = QFileInfo(dir + fileName).absoluteFilePath();
     return true;
 }
 
@@ -352,10 +348,9 @@ void Module::readDropDownMenus(const QString &text)
             continue;
         }
         QMenu *popup = block->menu(block->createMenu());
+        const int index = int(dropDownMenus.size());
         if (menuBar)
-            insertMenuBarItem(menuBar, menuName, popup, firstDropDownId + dropDownCount,
-                              dropDownCount + 2);
-        ++dropDownCount;
+            insertMenuBarItem(menuBar, menuName, popup, firstDropDownId + index, index + 2);
         dropDownMenus.append(block);
     }
 }
@@ -478,6 +473,19 @@ int Module::readMenu(const QString &text, ActionBlock *block, const QString &tag
 
 bool Module::addPixmap(const QString &registryName, const QString &fileName)
 {
+    // The common menu is read into every type's block: its pictures, and any
+    // picture named again, are read from disk once a load.
+    const QString key = registryName.toLower();
+    const auto read = picturesRead.constFind(key);
+    if (read != picturesRead.cend() && read->first == fileName)
+        return read->second;
+    const bool registered = registerPixmap(registryName, fileName);
+    picturesRead.insert(key, {fileName, registered});
+    return registered;
+}
+
+bool Module::registerPixmap(const QString &registryName, const QString &fileName)
+{
     const QString relative = str.pixDir + QLatin1Char('/') + fileName;
     const QString searchList = moduleDir + QLatin1Char(':') + modulePath;
     const QString dir = findInPath(searchList, relative);
@@ -538,9 +546,10 @@ void Module::clear()
     hiddenDirectories.clear();
     hiddenFiles.clear();
     capturedSyntaxText = emptyText();
+    picturesRead.clear();
 
     if (menuBar) {
-        for (int i = 0; i < dropDownCount; ++i)
+        for (int i = 0; i < dropDownMenus.size(); ++i)
             removeMenuBarItem(menuBar, firstDropDownId + i);
     }
 
@@ -552,7 +561,6 @@ void Module::clear()
     tags.clearAll();
 
     menuBar = nullptr;
-    dropDownCount = 0;
 
     if (iconProvider && fileDialogIconProvider() == iconProvider)
         setFileDialogIconProvider(nullptr);

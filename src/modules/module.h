@@ -13,12 +13,15 @@
 
 #include "modules/filetype.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 class Action;
 class ActionBlock;
@@ -50,14 +53,9 @@ public:
 
     void addAction(const QString &tag, Action *action);
     // The first entry whose tag equals the given one exactly; null when none.
-    // The found entry becomes the list's current entry.
-    TaggedItem *findTag(const QString &tag);
-    TaggedItem *current() const { return currentItem; }
+    TaggedItem *findTag(const QString &tag) const;
     // Deletes every entry.
     void clearAll();
-
-private:
-    TaggedItem *currentItem = nullptr;
 };
 
 class Module : public QObject
@@ -101,7 +99,7 @@ public:
     QString commonMenuTag() const { return commonTag; }
     const QList<FileType *> &types() const { return fileTypes; }
     const QList<ActionBlock *> &dropDowns() const { return dropDownMenus; }
-    int dropDownMenuCount() const { return dropDownCount; }
+    int dropDownMenuCount() const { return int(dropDownMenus.size()); }
     const QStringList &hiddenDirectoryPatterns() const { return hiddenDirectories; }
     const QStringList &hiddenFilePatterns() const { return hiddenFiles; }
     const OtherTagsList &tagList() const { return tags; }
@@ -131,8 +129,10 @@ private:
     // the id of the last default ("*") entry met, 0 for none.
     int readMenu(const QString &text, ActionBlock *block, const QString &tag, int parentId,
                  bool separatorFirst);
-    // Registers the module picture pix/<fileName> under registryName.
+    // Registers the module picture pix/<fileName> under registryName, unless
+    // this load registered that very file under that name already.
     bool addPixmap(const QString &registryName, const QString &fileName);
+    bool registerPixmap(const QString &registryName, const QString &fileName);
 
     QPointer<QMenuBar> menuBar;
     QString moduleDir;
@@ -146,12 +146,14 @@ private:
     QStringList hiddenDirectories;
     QStringList hiddenFiles;
     FileDialogPixmaps *iconProvider = nullptr; // owned
-    int dropDownCount = 0;
     QString capturedSyntaxText;
     OtherTagsList tags;
     // The submenu blocks being read, lower case: a block that names itself,
     // directly or through others, is cut there.
     QStringList menuTagsInRead;
+    // The pictures this load registered: lower-case registry name -> the file
+    // last registered under it and whether that worked.
+    QHash<QString, std::pair<QString, bool>> picturesRead;
 };
 
 #endif

@@ -22,6 +22,12 @@ QString yesNo(bool captured)
     return captured ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+// The entry a table row shows.
+UserCommand rowEntry(const QTreeWidgetItem *row)
+{
+    return UserCommand(row->text(0), row->text(1), row->text(2) == QLatin1String("Yes"));
+}
+
 QString nextField(QString &line)
 {
     return nextToken(line, u",", u"\n");
@@ -238,10 +244,11 @@ void OpenWith::doubleClick(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    resultCommand = item->text(1);
-    if (item->text(2) == QLatin1String("Yes"))
+    const UserCommand entry = rowEntry(item);
+    resultCommand = entry.command();
+    if (entry.captured())
         resultCommand.prepend(QLatin1Char('@'));
-    resultDescription = item->text(0);
+    resultDescription = entry.description();
     accept();
 }
 
@@ -298,12 +305,14 @@ void OpenWith::removePressed()
                     QStringLiteral("Please select a command to remove."));
         return;
     }
-    const QString description = row->text(0);
-    const QString command = row->text(1);
+    // The file may hold entries that differ only in the captured field: the
+    // one the row shows goes.
+    const UserCommand removed = rowEntry(row);
     delete row;
     for (qsizetype i = 0; i < userCommands.size(); ++i) {
-        if (userCommands.at(i).description() == description
-            && userCommands.at(i).command() == command) {
+        const UserCommand &entry = userCommands.at(i);
+        if (entry.description() == removed.description() && entry.command() == removed.command()
+            && entry.captured() == removed.captured()) {
             userCommands.removeAt(i);
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "capture/child.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void resolveModuleProgram();
     void documentCommand_data();
     void documentCommand();
+    void moduleInAnyFolder();
     void executeDetached_data();
     void executeDetached();
     void detachedStartWaits();
@@ -282,6 +286,35 @@ void TestAction::documentCommand()
     QFETCH(QString, expected);
     QCOMPARE(Action::documentCommand(document, QStringLiteral("/mod"), QStringLiteral("netscape")),
              expected);
+}
+
+// A module folder with blanks, a quote and a ";" in its name: its program and
+// its documents still reach the shell as one word each.
+void TestAction::moduleInAnyFolder()
+{
+    const QString folder = moduleDir.filePath(QStringLiteral("mod dir's;x"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/bin")));
+    const QString program = folder + QStringLiteral("/bin/make");
+    QVERIFY(writeFile(program, "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../ran\"\n",
+                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    moduleDirectory = folder;
+
+    Action action(QStringLiteral("make -k %s; (guide.html)"), QStringLiteral("Label"), QString(),
+                  true);
+    QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a b")));
+    QCOMPARE(started.size(), 1);
+    const QString quoted
+            = QStringLiteral("'") + moduleDir.path() + QStringLiteral("/mod dir'\\''s;x");
+    QCOMPARE(started.at(0).command, quoted + QStringLiteral("/bin/make' -k 'a b'"));
+    // The shell runs the module's program with the file name as one argument.
+    QCOMPARE(std::system(QFile::encodeName(started.at(0).command).constData()), 0);
+    QCOMPARE(readFile(folder + QStringLiteral("/ran")), QByteArray("-k a b\n"));
+
+    action.next();
+    QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a b")));
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.at(1).command,
+             QStringLiteral("netscape ") + quoted + QStringLiteral("'/guide.html"));
 }
 
 void TestAction::executeDetached_data()

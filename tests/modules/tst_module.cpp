@@ -104,6 +104,17 @@ void fillMenuBar(QMenuBar *bar)
         insertMenuBarItem(bar, QString::fromLatin1(menu.text), new QMenu(bar), menu.id);
 }
 
+// A folder, or a file that may be executable, at path.
+bool makeEntry(const QString &path, bool folder, bool executable)
+{
+    if (folder)
+        return QDir().mkpath(path);
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executable)
+        permissions |= QFile::ExeOwner | QFile::ExeUser;
+    return writeFile(path, "x\n", permissions);
+}
+
 QStringList menuBarLayout(const QMenuBar *bar)
 {
     QStringList layout;
@@ -111,15 +122,6 @@ QStringList menuBarLayout(const QMenuBar *bar)
     for (const QAction *entry : actions)
         layout.append(QString::number(menuBarItemId(entry)) + QLatin1Char(' ') + entry->text());
     return layout;
-}
-
-QStringList menuTexts(const QMenu *menu)
-{
-    QStringList texts;
-    const QList<QAction *> actions = menu->actions();
-    for (const QAction *entry : actions)
-        texts.append(entry->isSeparator() ? QStringLiteral("-") : entry->text());
-    return texts;
 }
 
 } // namespace
@@ -134,6 +136,7 @@ private Q_SLOTS:
 
     void typesInFileOrder();
     void typePicturesAndDiagnostics();
+    void menuPicturesReadOnce();
     void directoryLineVariants_data();
     void directoryLineVariants();
     void syntaxTexts();
@@ -304,6 +307,37 @@ void TestModule::typePicturesAndDiagnostics()
     QCOMPARE(output.err, QByteArray());
 }
 
+// The common menu goes into every type's block: its pictures are read (and a
+// missing one reported) once, and every block shows them.
+void TestModule::menuPicturesReadOnce()
+{
+    writeModule(QStringLiteral("pictures"),
+                "#Velmorand Module File\nfile type definitions:\n"
+                "A, none, *.a\nB, none, *.b\nC, none, *.c\n\n"
+                "<common>:\nView, yellow.xpm, cat %s\nLost, gone.xpm, true\n\n"
+                "A:\nRun, yellow.xpm, ./%s\n");
+    const int before = pixmaps->count();
+    Module module(nullptr);
+    bool loaded = false;
+    const CapturedOutput output
+            = captureOutput([&] { loaded = module.load(QStringLiteral("pictures")); });
+    QVERIFY(loaded);
+    QCOMPARE(pixmaps->count(), before + 1);
+    QCOMPARE(output.out,
+             "velmorand: Pixmap gone.xpm is nowhere in "
+                     + QFile::encodeName(module.directory() + QLatin1Char(':') + modulePath)
+                     + "\n");
+    QList<const FileType *> types{module.commonType()};
+    for (const FileType *type : module.types())
+        types.append(type);
+    QCOMPARE(types.size(), 4);
+    for (const FileType *type : std::as_const(types)) {
+        QCOMPARE(colorOf(&type->actionBlock()->item(1)->picture), yellow);
+        QVERIFY(type->actionBlock()->item(2)->picture.isNull());
+    }
+    QCOMPARE(colorOf(&types.at(1)->actionBlock()->item(3)->picture), yellow);
+}
+
 void TestModule::directoryLineVariants_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -432,10 +466,11 @@ void TestModule::popupsShowTheEntries()
     const auto module = loadFixture();
     QVERIFY(module);
     const FileType *code = typeNamed(*module, QStringLiteral("Code"));
-    QCOMPARE(menuTexts(code->popupMenu()),
+    QCOMPARE(actionTexts(code->popupMenu()->actions()),
              (QStringList{QStringLiteral("&Edit"), QStringLiteral("Open &With"),
-                          QStringLiteral("-"), QStringLiteral("&Compile"), QStringLiteral("&Build"),
-                          QStringLiteral("Tools"), QStringLiteral("More")}));
+                          QStringLiteral("---"), QStringLiteral("&Compile"),
+                          QStringLiteral("&Build"), QStringLiteral("Tools"),
+                          QStringLiteral("More")}));
     const ItemInfo *compile = code->actionBlock()->item(4);
     QVERIFY(compile && compile->action);
     QCOMPARE(compile->action->commandList(), QStringList{QStringLiteral("@cc -c %s")});
@@ -462,9 +497,10 @@ void TestModule::dropDownMenusInMenuBar()
                           QStringLiteral("2 Window"), QStringLiteral("500 Help")}));
     QCOMPARE(module->dropDownMenuCount(), 2);
     QCOMPARE(module->dropDowns().size(), 2);
-    QCOMPARE(menuTexts(findMenuBarItem(&bar, 100)->menu()), QStringList{QStringLiteral("&Make")});
-    QCOMPARE(menuTexts(findMenuBarItem(&bar, 101)->menu()),
-             (QStringList{QStringLiteral("-"), QStringLiteral("&Lint All")}));
+    QCOMPARE(actionTexts(findMenuBarItem(&bar, 100)->menu()->actions()),
+             QStringList{QStringLiteral("&Make")});
+    QCOMPARE(actionTexts(findMenuBarItem(&bar, 101)->menu()->actions()),
+             (QStringList{QStringLiteral("---"), QStringLiteral("&Lint All")}));
 
     // Chosen entries reach the receiver connected for drop-down menus.
     QSignalSpy spy(module->dropDowns().constFirst(), &ActionBlock::action);
@@ -795,14 +831,7 @@ void TestModule::fileTypeOfPaths()
     const auto module = loadFixture();
     QVERIFY(module);
     const QString path = scratch->filePath(name);
-    if (name == QLatin1String("sub.c")) {
-        QVERIFY(QDir().mkpath(path));
-    } else {
-        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-        if (executable)
-            permissions |= QFile::ExeOwner | QFile::ExeUser;
-        QVERIFY(writeFile(path, "x\n", permissions));
-    }
+    QVERIFY(makeEntry(path, name == QLatin1String("sub.c"), executable));
     const FileType *found = module->fileType(path);
     QCOMPARE(found ? found->name() : QString(), type);
     // The common type is never the answer.
@@ -997,14 +1026,7 @@ void TestModule::shippedModuleTypes()
     QVERIFY(module.load(QStringLiteral("generic")));
 
     const QString path = scratch->filePath(name);
-    if (name == QLatin1String("src")) {
-        QVERIFY(QDir().mkpath(path));
-    } else {
-        QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
-        if (executable)
-            permissions |= QFile::ExeOwner | QFile::ExeUser;
-        QVERIFY(writeFile(path, "x\n", permissions));
-    }
+    QVERIFY(makeEntry(path, name == QLatin1String("src"), executable));
     const FileType *found = module.fileType(path);
     QCOMPARE(found ? found->name() : QString(), type);
     if (!found)

@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -54,6 +56,7 @@ class TestOpenWith : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -73,9 +76,17 @@ private Q_SLOTS:
 private:
     QString file() const { return home + u"/.velmorand/OpenWith"_s; }
 
+    // init() empties HOME's .velmorand: never the real one, however the test is run.
+    std::unique_ptr<TemporaryHome> temporaryHome;
     QString home;
     ScriptedPrompter *prompter = nullptr;
 };
+
+void TestOpenWith::initTestCase()
+{
+    temporaryHome = std::make_unique<TemporaryHome>();
+    QVERIFY(temporaryHome->isValid());
+}
 
 void TestOpenWith::init()
 {
@@ -230,6 +241,18 @@ void TestOpenWith::removing()
     QCOMPARE(entries(dialog->commands()), QStringList({u"C|c|No"_s, u"A|same|No"_s}));
     delete dialog;
     QCOMPARE(readFile(file()), QByteArray("C, c, No\nA, same, No\n\n"));
+
+    // Entries that differ only in the captured field: the chosen one goes.
+    QVERIFY(writeFile(file(), "A, a, No\nA, a, Yes\n\n"));
+    dialog = new OpenWith(nullptr);
+    const QList<QTreeWidgetItem *> notCaptured
+            = dialog->table()->findItems(u"No"_s, Qt::MatchExactly, 2);
+    QCOMPARE(notCaptured.size(), 1);
+    notCaptured.constFirst()->setSelected(true);
+    dialog->removePressed();
+    QCOMPARE(rows(dialog->table()), QStringList{u"A|a|Yes"_s});
+    delete dialog;
+    QCOMPARE(readFile(file()), QByteArray("A, a, Yes\n\n"));
     QVERIFY(prompter->asked.isEmpty());
 }
 
