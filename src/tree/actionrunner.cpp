@@ -123,8 +123,10 @@ bool containsBuiltinName(const QString &command)
     return false;
 }
 
-ShellContext shellContextAt(const QString &command, qsizetype position)
+ShellContext shellContextAt(const QString &command, qsizetype position, bool *escaped)
 {
+    if (escaped)
+        *escaped = false;
     // The quoting nests: "$(...)" and backquotes start a new command, bare
     // again, inside double quotes as well.
     enum Kind { Top, Paren, Backquote, Single, Double };
@@ -145,9 +147,11 @@ ShellContext shellContextAt(const QString &command, qsizetype position)
                 frames.removeLast();
             break;
         case Double:
-            if (c == u'\\')
+            if (c == u'\\') {
+                if (escaped && i + 1 == end)
+                    *escaped = true;
                 ++i;
-            else if (c == u'"')
+            } else if (c == u'"')
                 frames.removeLast();
             else if (c == u'$' && next == u'(') {
                 frames.append({Paren, 0});
@@ -156,9 +160,11 @@ ShellContext shellContextAt(const QString &command, qsizetype position)
                 frames.append({Backquote, 0});
             break;
         default: // a command: Top, Paren or Backquote
-            if (c == u'\\')
+            if (c == u'\\') {
+                if (escaped && i + 1 == end)
+                    *escaped = true;
                 ++i;
-            else if (c == u'\'')
+            } else if (c == u'\'')
                 frames.append({Single, 0});
             else if (c == u'"')
                 frames.append({Double, 0});
@@ -228,9 +234,16 @@ QString substituteQuoted(const QString &command, const QString &pattern, const Q
             pos = result.indexOf(pattern, after, Qt::CaseSensitive);
             continue;
         }
-        const QString inserted = quoting == Quoting::Shell
-                ? shellQuoted(value, shellContextAt(result, pos))
-                : value;
+        QString inserted = value;
+        if (quoting == Quoting::Shell) {
+            bool escaped = false;
+            const ShellContext context = shellContextAt(result, pos, &escaped);
+            // A backslash before the name escapes the value's first character,
+            // as the module meant; quoting it too would hand the backslash the
+            // quoting's own first character and open the value to the shell.
+            inserted = escaped ? value.at(0) + shellQuoted(value.mid(1), context)
+                               : shellQuoted(value, context);
+        }
         result.replace(pos, pattern.size(), inserted);
         // The inserted value is not searched again for the same name.
         pos = result.indexOf(pattern, pos + inserted.size(), Qt::CaseSensitive);
@@ -246,10 +259,8 @@ QString substituteVariables(const QString &command, const RunnerVariables &varia
         for (const QString &name : *list) {
             if (!result.contains(name, Qt::CaseSensitive))
                 continue;
-            const QString value = variables.value(name);
-            result = quoting == Quoting::Shell && isFileVariable(name)
-                    ? substituteQuoted(result, name, value)
-                    : Action::substituted(result, name, value);
+            const Quoting own = isFileVariable(name) ? quoting : Quoting::Raw;
+            result = substituteQuoted(result, name, variables.value(name), own);
         }
     }
     return result;
@@ -260,7 +271,7 @@ QString builtinSearchText(const QString &command, const RunnerVariables &variabl
     QString result = command;
     for (const char *name : {"%openwith", "%print"}) {
         const QString variable = QLatin1String(name);
-        result = Action::substituted(result, variable, variables.value(variable));
+        result = substituteQuoted(result, variable, variables.value(variable), Quoting::Raw);
     }
     return result;
 }

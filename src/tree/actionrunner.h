@@ -69,8 +69,9 @@ bool containsBuiltinName(const QString &command);
 enum class ShellContext { Bare, SingleQuoted, DoubleQuoted };
 // The quoting in force at position (before the character there). A command
 // substitution ("$(...)", backquotes) is a command of its own: bare again,
-// also inside double quotes.
-ShellContext shellContextAt(const QString &command, qsizetype position);
+// also inside double quotes. escaped (when given) tells whether a backslash
+// just before position escapes the character there.
+ShellContext shellContextAt(const QString &command, qsizetype position, bool *escaped = nullptr);
 // The value as it must be written in that context; values of safe characters
 // only are returned unchanged.
 QString shellQuoted(const QString &value, ShellContext context);

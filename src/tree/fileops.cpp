@@ -156,8 +156,6 @@ bool removeDirectoryTree(const QDir &folder)
                                                    QDir::DirsFirst | QDir::Name);
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     for (const QString &name : names) {
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
         const QString entry = prefix + name;
         struct stat st;
         if (!statEntry(entry, &st)) {

@@ -667,19 +667,7 @@ bool ListFolder::addEntryNamed(const DirEntry &entry)
 bool ListFolder::addEntry(const QFileInfo &entry)
 {
     listView()->beginSortPass();
-    Module *module = listView()->rootModule();
-    const QString name = entry.fileName();
-    const bool isDir = entry.isDir();
-    if (isDir ? (module && module->isHiddenDirectory(name))
-              : ((module && module->isHiddenFile(name)) || name.startsWith(QLatin1String(".~ "))))
-        return false;
-    const QString path = entry.absoluteFilePath();
-    const Location location = pathLocation(path);
-    ListItem *row = isDir ? ListFolder::createAt(listView(), this, path, location)
-                          : ListItem::createAt(listView(), this, path, location);
-    if (row)
-        listView()->insertRows(this, {row});
-    return true;
+    return addEntryNamed(DirEntry{entry.fileName(), entry.isDir(), entry.isSymLink()});
 }
 
 void ListFolder::refresh()

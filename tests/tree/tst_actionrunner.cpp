@@ -210,6 +210,24 @@ void TestActionRunner::substitution_data()
             << QStringLiteral("echo \"$(basename %s)\" \"%s\"")
             << QStringList{QStringLiteral("%s"), QStringLiteral("a b;rm x")}
             << QStringLiteral("echo \"$(basename 'a b;rm x')\" \"a b;rm x\"");
+    // A backslash before a name escapes the value's first character; the
+    // rest is quoted as ever, never opened to the shell.
+    QTest::newRow("after a backslash")
+            << QStringLiteral("cat \\%s")
+            << QStringList{QStringLiteral("%s"), QStringLiteral("a;id;#")}
+            << QStringLiteral("cat \\a';id;#'");
+    QTest::newRow("quote after a backslash")
+            << QStringLiteral("cat \\%s")
+            << QStringList{QStringLiteral("%s"), QStringLiteral("';id;#")}
+            << QStringLiteral("cat \\'';id;#'");
+    QTest::newRow("after a backslash in double quotes")
+            << QStringLiteral("echo \"\\%s\"")
+            << QStringList{QStringLiteral("%s"), QStringLiteral("$(id)`id`")}
+            << QStringLiteral("echo \"\\$(id)\\`id\\`\"");
+    QTest::newRow("safe value after a backslash")
+            << QStringLiteral("cat \\%s")
+            << QStringList{QStringLiteral("%s"), QStringLiteral("a.txt")}
+            << QStringLiteral("cat \\a.txt");
     QTest::newRow("value holding the name is not searched again")
             << QStringLiteral("echo %path")
             << QStringList{QStringLiteral("%path"), QStringLiteral("/a/%path")}
