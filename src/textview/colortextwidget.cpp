@@ -29,14 +29,9 @@ bool isDark(const QColor &color)
 // into a light one, so the selection lightens the one and darkens the other.
 QColor selectedBackground(const QColor &background)
 {
-    QImage pixel(1, 1, QImage::Format_RGB32);
-    pixel.fill(background);
-    QPainter painter(&pixel);
-    painter.setCompositionMode(isDark(background) ? QPainter::RasterOp_SourceOrDestination
-                                                  : QPainter::RasterOp_SourceAndDestination);
-    painter.fillRect(0, 0, 1, 1, QColor(Qt::gray));
-    painter.end();
-    return QColor::fromRgb(pixel.pixel(0, 0));
+    const QRgb gray = QColor(Qt::gray).rgb();
+    const QRgb rgb = background.rgb();
+    return QColor::fromRgb(isDark(background) ? (rgb | gray) : (rgb & gray));
 }
 
 // A scroll bar that repaints only what changes. A text of many lines changes
@@ -79,6 +74,20 @@ private:
     QRect shownSlider;
     int shownEnds = -1;
 };
+
+// The cell width: the widest of the characters that are drawn (printable
+// Latin-1). maxWidth() would count every glyph of the font, and a monospace
+// font with a few wide symbols (as a fallback may be) would spread all the
+// cells apart.
+int cellWidthOf(const QFontMetrics &metrics)
+{
+    int widest = 1;
+    for (int code = 32; code < 256; ++code) {
+        if (code < 127 || code >= 160)
+            widest = qMax(widest, metrics.horizontalAdvance(QChar(code)));
+    }
+    return widest;
+}
 
 } // namespace
 
@@ -340,7 +349,7 @@ void ColorTextWidget::setEditorFont(const QString &family, int pointSize, int in
     fontIndex = index;
     const QFontMetrics metrics(textFont);
     lineHeight_ = qMax(1, metrics.height());
-    charWidth_ = qMax(1, metrics.maxWidth());
+    charWidth_ = cellWidthOf(metrics);
     ascent_ = metrics.ascent();
     cells->reset(textFont, charWidth_, lineHeight_, ascent_);
 
@@ -575,7 +584,6 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
     const int originX = leftMargin - contentsX();
     const QColor background = text_->backgroundColor;
 
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (originX > 0)
         painter.fillRect(QRect(0, y, originX, lh), viewportBackground());
     const int textLeft = qMax(0, originX);
@@ -692,14 +700,11 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
     }
     const QColor selBackground = selected ? selectedBackground(background) : background;
     if (selected) {
-        painter.setCompositionMode(isDark(background) ? QPainter::RasterOp_SourceOrDestination
-                                                      : QPainter::RasterOp_SourceAndDestination);
         const int xa = originX + selStart * w;
         const int xb = selEnd < 0 ? originX + contentsW : originX + selEnd * w;
         const QRect area = QRect(xa, y, xb - xa, lh).intersected(QRect(textLeft, y, vw, lh));
         if (!area.isEmpty())
-            painter.fillRect(area, QColor(Qt::gray));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.fillRect(area, selBackground);
     }
 
     // The glyphs, one cell each.

@@ -63,7 +63,7 @@ public:
     // Loads a whole file's bytes at once (split at line feeds; a final line feed
     // gives an empty last line), the lines sharing the block's memory.
     void setTextBytes(QByteArray bytes) { text_->setText(std::move(bytes)); }
-    QString text() { return text_->text(); }
+    QString text() const { return text_->text(); }
     QByteArray textBytes() const { return text_->textBytes(); }
     void replaceTabsWithSpaces() { text_->replaceTabsWithSpaces(); }
     int tabStyle() const { return text_->tabMode; }
@@ -225,6 +225,7 @@ private:
     void startScrollTimer(std::unique_ptr<QTimer> &timer, bool &on,
                           void (ColorTextWidget::*slot)());
     void stopScrollTimer(std::unique_ptr<QTimer> &timer, bool &on);
+    void dragScrollStep(int dx, int dy);
 
     void updateScrollBars();
     void resizeBacking();

@@ -327,8 +327,9 @@ void TextModel::dropSelection(bool clearXSelection)
 
 void TextModel::deleteSelection()
 {
+    // removeText ends the X selection with the removal; a read-only text
+    // removes nothing and keeps both.
     removeText(anchorLine, anchorCol, headLine, headCol, true);
-    XSelection::setText(QString());
 }
 
 void TextModel::selectionChanged()
@@ -453,10 +454,9 @@ QByteArray TextModel::textBytes() const
     return bytes;
 }
 
-QString TextModel::text()
+QString TextModel::text() const
 {
-    textCache = QString::fromLatin1(textBytes());
-    return textCache;
+    return QString::fromLatin1(textBytes());
 }
 
 void TextModel::replaceTabsWithSpaces()
@@ -492,6 +492,10 @@ void TextModel::redoLast()
 
 void TextModel::replay(bool undo)
 {
+    // A read-only text makes no edits: a step taken off the history here would
+    // never have been applied, and a later redo would repeat it on the text.
+    if (readOnly)
+        return;
     const int oldLine = cursorLine;
     auto pop = [&] { return undo ? history->popUndo() : history->popRedo(); };
     UndoStep *step = pop();

@@ -81,7 +81,7 @@ public:
     // setLines with the pieces, but the lines share the block's memory (hand
     // it over with std::move to spare a copy).
     void setText(QByteArray bytes);
-    QString text();
+    QString text() const;
     QByteArray textBytes() const;
     void replaceTabsWithSpaces();
 
@@ -114,7 +114,6 @@ public:
     int headCol = 0;
     bool hasSelection = false;
     QString selectionText;
-    QString textCache;
     QColor backgroundColor;
     QColor textColor;
     bool learning = false;

@@ -191,51 +191,41 @@ void ColorTextWidget::dragSelect(QMouseEvent *event)
         m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
 }
 
-// One step of automatic scrolling during a drag selection. The cursor column is
-// kept within the line it lands on.
-void ColorTextWidget::scrollUp()
+// One step of automatic scrolling during a drag selection: the slots move the
+// cursor, this keeps its column within the line it lands on, scrolls and
+// extends the selection to it.
+void ColorTextWidget::dragScrollStep(int dx, int dy)
 {
     TextModel &m = *text_;
     resizing = true;
-    m.cursorLine = qMax(0, contentsY() / lineHeight_ - 1);
     m.clampCursor();
-    scrollBy(0, -lineHeight_);
+    scrollBy(dx, dy);
     m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
     resizing = false;
     drawContents();
+}
+
+void ColorTextWidget::scrollUp()
+{
+    text_->cursorLine = qMax(0, contentsY() / lineHeight_ - 1);
+    dragScrollStep(0, -lineHeight_);
 }
 
 void ColorTextWidget::scrollDown()
 {
-    TextModel &m = *text_;
-    resizing = true;
-    m.cursorLine = qMin((contentsY() + visibleHeight()) / lineHeight_ + 1, m.lineCount() - 1);
-    m.clampCursor();
-    scrollBy(0, lineHeight_);
-    m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
-    resizing = false;
-    drawContents();
+    text_->cursorLine
+            = qMin((contentsY() + visibleHeight()) / lineHeight_ + 1, text_->lineCount() - 1);
+    dragScrollStep(0, lineHeight_);
 }
 
 void ColorTextWidget::scrollLeft()
 {
-    TextModel &m = *text_;
-    resizing = true;
-    m.cursorCol = qMax(0, m.cursorCol - 1);
-    m.clampCursor();
-    scrollBy(-charWidth_, 0);
-    m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
-    resizing = false;
-    drawContents();
+    text_->cursorCol = qMax(0, text_->cursorCol - 1);
+    dragScrollStep(-charWidth_, 0);
 }
 
 void ColorTextWidget::scrollRight()
 {
-    TextModel &m = *text_;
-    resizing = true;
-    m.cursorCol = qMin(m.cursorCol + 1, m.lineLength(m.cursorLine));
-    scrollBy(charWidth_, 0);
-    m.setSelection(m.anchorLine, m.anchorCol, m.cursorLine, m.cursorCol);
-    resizing = false;
-    drawContents();
+    text_->cursorCol = qMin(text_->cursorCol + 1, text_->lineLength(text_->cursorLine));
+    dragScrollStep(charWidth_, 0);
 }

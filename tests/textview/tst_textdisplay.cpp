@@ -155,7 +155,13 @@ void TestTextDisplay::contentsFollowLinesInView()
     w.setEditorFont(QStringLiteral("Nonexistent Family"), 20, 7);
     QCOMPARE(w.fontId(), 7);
     QCOMPARE(w.fontPointSize(), 20);
-    QVERIFY(QFontInfo(w.editorFont()).fixedPitch());
+    // A monospace fallback, one character to a cell (fontconfig does not mark
+    // every monospace font fixed-pitch, and some hold wide symbols that are
+    // never drawn here).
+    const QFontMetrics metrics(w.editorFont());
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+             metrics.horizontalAdvance(QLatin1Char('W')));
+    QCOMPARE(w.charWidth(), metrics.horizontalAdvance(QLatin1Char('W')));
     QCOMPARE(w.contentsHeight(), 200 * w.lineHeight());
 }
 

@@ -89,6 +89,8 @@ void apply(TextModel &m, const QString &operation)
         m.undoLast();
     } else if (name == QLatin1String("redo")) {
         m.redoLast();
+    } else if (name == QLatin1String("readOnly")) {
+        m.readOnly = arg == QLatin1String("on");
     } else {
         QFAIL(qPrintable(QStringLiteral("unknown operation ") + operation));
     }
@@ -210,6 +212,8 @@ void TestTextModel::primitives_data()
         {QStringLiteral("Dg 0.0-0.2 ab"), QStringLiteral("Ig 0.0-0.7 <paste>")});
     row("paste in a read-only text", "abc", "0.2", "", true, "paste", "abc", "0.2", "", before,
         paste, "cursor", {});
+    row("paste over a selection in a read-only text", "abc", "0.2", "0.0-0.2", true, "paste", "abc",
+        "0.2", "0.0-0.2 ab", "ab", paste, "cursor", {});
 
     // Whole-text operations
     row("append to an editable text", "ab|c", "0.0", "", false, "append:d|e", "ab|cd|e", "2.1", "",
@@ -311,6 +315,9 @@ void TestTextModel::undoSequences_data()
         {"select:0,0,0,2 => abc", "paste => <p>c", "undo => abc", "redo => <p>c"});
     row("set lines empties the history", "", "0.0",
         {"insert:a => a", "setLines:x,y/ => x|y", "undo => x|y", "redo => x|y"});
+    row("undo and redo wait while the text is read-only", "", "0.0",
+        {"insert:a => a", "insert:b => ab", "readOnly:on => ab", "undo => ab", "readOnly:off => ab",
+         "redo => ab", "undo => a", "undo => ", "redo => a"});
 }
 
 void TestTextModel::undoSequences()
