@@ -3,6 +3,7 @@
 #include "common/pathutil.h"
 #include "common/prompter.h"
 #include "common/textutil.h"
+#include "common/waitcursor.h"
 #include "navigator/navshell.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -32,33 +32,6 @@ QString nextField(QString &line)
 {
     return nextToken(line, u",", u"\n");
 }
-
-// The wait cursor over the main window and the dialog while the file chooser
-// is up.
-class WaitCursors
-{
-public:
-    explicit WaitCursors(QWidget *dialog)
-        : window(NavShell::shell())
-        , dialog(dialog)
-    {
-        for (QWidget *w : {window.data(), this->dialog.data()}) {
-            if (w)
-                w->setCursor(Qt::WaitCursor);
-        }
-    }
-    ~WaitCursors()
-    {
-        for (QWidget *w : {window.data(), dialog.data()}) {
-            if (w)
-                w->unsetCursor();
-        }
-    }
-
-private:
-    QPointer<QWidget> window;
-    QPointer<QWidget> dialog;
-};
 
 } // namespace
 
@@ -254,7 +227,9 @@ void OpenWith::doubleClick(QTreeWidgetItem *item)
 
 void OpenWith::browsePressed()
 {
-    WaitCursors wait(this);
+    // The wait cursor over the main window and the dialog while the file
+    // chooser is up.
+    WaitCursor wait({NavShell::shell(), this});
     commandEdit->setText(getOpenFileName(nullptr, QString()));
 }
 

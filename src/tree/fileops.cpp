@@ -1,13 +1,13 @@
 #include "tree/fileops.h"
 
 #include "common/prompter.h"
+#include "common/waitcursor.h"
 #include "navigator/navshell.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QStringList>
 
 #include <cerrno>
@@ -81,29 +81,6 @@ bool renameWithoutReplacing(const QString &from, const QString &to)
         return false;
     return ::rename(source.constData(), target.constData()) == 0;
 }
-
-// The wait cursor over the main window while a file chooser is being set up
-// and shown.
-class WaitCursor
-{
-public:
-    WaitCursor()
-        : window(NavShell::shell())
-    {
-        if (window)
-            window->setCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (window)
-            window->unsetCursor();
-        window = nullptr;
-    }
-
-private:
-    QPointer<QWidget> window;
-};
 
 const qint64 copyBlockSize = 51200;
 
@@ -179,7 +156,9 @@ bool importFile(const QString &targetFolder, QString &newPath)
 {
     if (!QFileInfo(targetFolder).isDir())
         return false;
-    WaitCursor wait;
+    // The wait cursor over the main window while the file chooser is set up
+    // and shown.
+    WaitCursor wait({NavShell::shell()});
     newPath = emptyString();
     const QString chosen = getOpenFileName(nullptr, targetFolder + QLatin1Char('/'));
     wait.restore();

@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "common/dialogs.h"
 #include "common/pixmaps.h"
+#include "common/waitcursor.h"
 #include "scriptedprompter.h"
 
 #include <QtTest>
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void getTextShowsRealDialog();
     void aboutBox();
     void aboutBoxPictures();
+    void waitCursorCoversItsWindows();
 };
 
 static QString s(const char *latin1)
@@ -283,6 +285,30 @@ void TestDialogs::aboutBoxPictures()
     QVERIFY(pixmaps->get(s("velmorand-picVelmorand"), &name));
     QVERIFY(pixmaps->get(s("velmorand-picLogo"), &logo));
     QCOMPARE(pictureSizes, (QList<QSize>{name.size(), logo.size()}));
+}
+
+// The wait cursor stands over every window given while it lives, goes at
+// restore() or at the end, and passes over a window deleted meanwhile.
+void TestDialogs::waitCursorCoversItsWindows()
+{
+    QWidget kept;
+    auto *gone = new QWidget;
+    {
+        WaitCursor wait({&kept, nullptr, gone});
+        QCOMPARE(kept.cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(gone->cursor().shape(), Qt::WaitCursor);
+        delete gone;
+    }
+    QCOMPARE(kept.cursor().shape(), Qt::ArrowCursor);
+
+    {
+        WaitCursor early({&kept});
+        early.restore();
+        QCOMPARE(kept.cursor().shape(), Qt::ArrowCursor);
+        // Once restored, its end leaves the window's own cursor alone.
+        kept.setCursor(Qt::IBeamCursor);
+    }
+    QCOMPARE(kept.cursor().shape(), Qt::IBeamCursor);
 }
 
 QTEST_MAIN(TestDialogs)
