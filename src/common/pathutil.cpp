@@ -307,6 +307,14 @@ void expandVariables(QString &path)
     }
 }
 
+QString userDirectory()
+{
+    QString home = QFile::decodeName(qgetenv("HOME"));
+    if (!home.endsWith(QLatin1Char('/')))
+        home += QLatin1Char('/');
+    return home + QStringLiteral(".velmorand");
+}
+
 bool writeFileReplacing(const QString &path, const QByteArray &content, int mode)
 {
     const QFileInfo info(path);

@@ -36,6 +36,9 @@ void expandVariables(QString &path);
 // leading "." are ordinary characters. Same rules as fnmatch(3) with flags 0.
 bool wildcardMatch(const QString &pattern, const QString &name);
 
+// The per-user folder, $HOME/.velmorand (no trailing "/").
+QString userDirectory();
+
 // Writes content as the whole new file at path. The bytes go to a temporary
 // file beside it, every write checked, which then replaces the file with
 // rename(2): a full disk or any other failure leaves the old file whole and no

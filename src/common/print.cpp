@@ -12,10 +12,7 @@
 
 QString printSpoolFile()
 {
-    QString home = QFile::decodeName(qgetenv("HOME"));
-    if (!home.endsWith(QLatin1Char('/')))
-        home += QLatin1Char('/');
-    return QFileInfo(home + QStringLiteral(".velmorand/.print")).absoluteFilePath();
+    return QFileInfo(userDirectory() + QStringLiteral("/.print")).absoluteFilePath();
 }
 
 QString printCommandFor(const QString &answer, const QString &filePath)

@@ -46,10 +46,7 @@ const UserCommand *UserCommandList::find(const QString &description, const QStri
 
 QString openWithFile()
 {
-    QString home = QFile::decodeName(qgetenv("HOME"));
-    if (!home.endsWith(QLatin1Char('/')))
-        home += QLatin1Char('/');
-    return home + QStringLiteral(".velmorand/OpenWith");
+    return userDirectory() + QStringLiteral("/OpenWith");
 }
 
 UserCommandList parseUserCommands(const QString &text)

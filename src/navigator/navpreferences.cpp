@@ -43,10 +43,7 @@ int component(const QString &text, const QString &key)
 
 QString NavPreferences::userDir()
 {
-    QString dir = QFile::decodeName(qgetenv("HOME"));
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    return dir + QStringLiteral(".velmorand");
+    return userDirectory();
 }
 
 QString NavPreferences::loadFile()
