@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/x11decoration.h"
 #include "common/pixmaps.h"
+#include "common/textutil.h"
 #include "common/windowlist.h"
 #include "navigator/navshell.h"
 
@@ -26,13 +27,6 @@ const char usageText[] = "\n"
                          "--version      Display the version number and exit.\n"
                          "--no-splash    Don't display the splash screen on startup.\n"
                          "\n";
-
-void writeOut(const QByteArray &text)
-{
-    if (!text.isEmpty())
-        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
-    std::fflush(stdout);
-}
 
 // The value of a Qt option given as "-name value" or "--name value"; null when
 // it is not on the command line.

@@ -1,9 +1,9 @@
 #include "common/pixmaps.h"
 
+#include "common/textutil.h"
+
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 // The built-in pictures, drawn by tools/pictures and kept as XPM sources.
 #include "pictures/abort.xpm"
@@ -182,8 +182,7 @@ bool Pixmaps::loadFile(const QString &name, const QString &path)
     }
     // The path is the user's: written out as it stands, never as a format.
     const QByteArray message = "velmorand: Pixmap " + QFile::encodeName(path) + " is not valid\n";
-    std::fwrite(message.constData(), 1, size_t(message.size()), stdout);
-    std::fflush(stdout);
+    writeOut(message);
     return false;
 }
 

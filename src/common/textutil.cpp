@@ -1,5 +1,7 @@
 #include "common/textutil.h"
 
+#include <cstdio>
+
 namespace {
 
 // The empty result; never null, so callers may test either way.
@@ -119,4 +121,11 @@ QString sectionText(const QString &text, QStringView tag, QStringView keyword,
     if (end < 0)
         end = text.size();
     return stripWhiteSpace(text.mid(valueStart, end - valueStart));
+}
+
+void writeOut(const QByteArray &text)
+{
+    if (!text.isEmpty())
+        std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
 }

@@ -5,6 +5,7 @@
 #ifndef VELMORAND_COMMON_TEXTUTIL_H
 #define VELMORAND_COMMON_TEXTUTIL_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -33,5 +34,9 @@ inline bool isWhiteSpace(QChar c)
 QString stripWhiteSpace(const QString &text);
 // The text stripped at both ends, each inner run of white space made one space.
 QString simplifyWhiteSpace(const QString &text);
+
+// Writes the bytes to standard output as they are (never as a format) and
+// flushes it, so that messages keep their order with the commands' output.
+void writeOut(const QByteArray &text);
 
 #endif

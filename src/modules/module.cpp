@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -493,8 +492,7 @@ bool Module::registerPixmap(const QString &registryName, const QString &fileName
         // Names as they stand on disk, written out as text, never as a format.
         const QByteArray line = "velmorand: Pixmap " + QFile::encodeName(fileName)
                 + " is nowhere in " + QFile::encodeName(searchList) + "\n";
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-        std::fflush(stdout);
+        writeOut(line);
         return false;
     }
     if (!pixmaps)

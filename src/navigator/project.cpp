@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace {
 
 QString homeFolder()
@@ -206,8 +204,7 @@ bool Project::remove(const QString &name)
         return false;
     const QString path = composePath(name);
     const QByteArray line = "Project path is : " + QFile::encodeName(path) + '\n';
-    fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    fflush(stdout);
+    writeOut(line);
     // A link is removed as a link.
     if (!QFile::remove(path))
         return false;

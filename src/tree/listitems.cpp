@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "common/pixmaps.h"
+#include "common/textutil.h"
 #include "modules/filetype.h"
 #include "modules/module.h"
 #include "tree/listview.h"
@@ -91,8 +92,7 @@ private:
 void reportMissing(const QString &path)
 {
     const QByteArray line = QFile::encodeName(path) + " does not exist\n";
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    writeOut(line);
 }
 
 QString joinPath(const QString &folder, const QString &name)
