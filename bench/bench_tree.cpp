@@ -59,8 +59,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     pixmaps = new Pixmaps(9973);
-    modulePath
-            = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../modules/:");
+    modulePath = QStringLiteral(VELMORAND_SOURCE_DIR "/modules/:");
     Module module(nullptr);
     if (!module.load(QStringLiteral("generic"))) {
         std::fprintf(stderr, "bench_tree: the generic module cannot be loaded\n");

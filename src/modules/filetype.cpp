@@ -20,20 +20,25 @@ bool matchesPatterns(const QStringList &patterns, const QString &fileName)
 
 qsizetype findFileType(const QList<FileTypeRule> &rules, const QFileInfo &info)
 {
-    if (info.isDir()) {
+    return findFileType(rules, info.fileName(), info.isDir(), info.isExecutable());
+}
+
+qsizetype findFileType(const QList<FileTypeRule> &rules, const QString &fileName, bool isDir,
+                       bool isExecutable)
+{
+    if (isDir) {
         for (qsizetype i = 0; i < rules.size(); ++i) {
             if (rules.at(i).kind == FileTypeRule::Directory)
                 return i;
         }
     }
-    const QString fileName = info.fileName();
     for (qsizetype i = 0; i < rules.size(); ++i) {
         const FileTypeRule &rule = rules.at(i);
         switch (rule.kind) {
         case FileTypeRule::Directory:
             break;
         case FileTypeRule::Executable:
-            if (info.isExecutable())
+            if (isExecutable)
                 return i;
             break;
         case FileTypeRule::Ordinary:

@@ -33,6 +33,9 @@ struct FileTypeRule
 // "<executable>" fits an entry the user may execute, at its place in the order;
 // an ordinary rule fits when one of its patterns matches the entry's name.
 qsizetype findFileType(const QList<FileTypeRule> &rules, const QFileInfo &info);
+// The same for an entry whose kind and access are known already.
+qsizetype findFileType(const QList<FileTypeRule> &rules, const QString &fileName, bool isDir,
+                       bool isExecutable);
 
 // True when one of the patterns matches the whole name (case-sensitive).
 bool matchesPatterns(const QStringList &patterns, const QString &fileName);

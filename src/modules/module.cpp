@@ -506,6 +506,12 @@ FileType *Module::fileType(const QString &path) const
     return index < 0 ? nullptr : fileTypes.at(index);
 }
 
+FileType *Module::fileType(const QString &fileName, bool isDir, bool isExecutable) const
+{
+    const qsizetype index = findFileType(typeRules, fileName, isDir, isExecutable);
+    return index < 0 ? nullptr : fileTypes.at(index);
+}
+
 Action *Module::tagCommand(const QString &tag)
 {
     TaggedItem *item = tags.findTag(tag);

@@ -74,6 +74,8 @@ public:
     // The type of the file or folder at path; null when none fits. The common
     // type is never returned.
     FileType *fileType(const QString &path) const;
+    // The same for an entry whose kind and access are known already.
+    FileType *fileType(const QString &fileName, bool isDir, bool isExecutable) const;
     FileType *commonType() const { return commonFileType; }
     // The event command of that keyword (exact, with its ":"); null when absent.
     Action *tagCommand(const QString &tag);

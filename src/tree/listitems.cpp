@@ -409,7 +409,10 @@ bool ListItem::refreshInfoIn(int folder)
 void ListItem::showStatus(const EntryStatus &status, const Location &location)
 {
     Module *module = view ? view->rootModule() : nullptr;
-    entryType = module ? module->fileType(entryPath) : nullptr;
+    // The entry was just read: its kind and access are known.
+    entryType = module
+            ? module->fileType(QFileInfo(entryPath).fileName(), status.isDir, status.executable)
+            : nullptr;
     if (entryType) {
         const QString typeName = entryType->name();
         texts[TypeColumn] = typeName == QLatin1String("<executable>") ? QStringLiteral("Executable")
