@@ -4,7 +4,7 @@
 // and pictures. Run it on a Release build:
 //
 //     QT_QPA_PLATFORM=offscreen ./bench_tree
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pixmaps.h"
 #include "modules/module.h"
 #include "tree/listview.h"

@@ -1,7 +1,8 @@
 #include "app/startup.h"
 
-#include "app/globals.h"
+#include "app/applauncher.h"
 #include "app/x11decoration.h"
+#include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
 #include "common/windowlist.h"
@@ -165,6 +166,8 @@ int runVelmorand(int &argc, char **argv)
     userModulePath = buildUserModulePath(std::getenv("HOME"));
 
     windowList = new WindowList;
+    AppLauncher launcher;
+    Launcher::install(&launcher);
     auto *shell = new NavShell(&app, "Velmorand", scan.projectName);
 
     QPixmap logo;

@@ -1,6 +1,6 @@
 #include "capture/capturedialog.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/windowlist.h"
 
 CaptureDialog::CaptureDialog()
@@ -22,3 +22,7 @@ void CaptureDialog::displayWin()
     raise();
     activateWindow();
 }
+
+void CaptureDialog::runInDirectory(const QString &, const QString &, const QString &,
+                                   const QString &, const QString &, bool)
+{ }

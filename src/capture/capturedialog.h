@@ -15,6 +15,12 @@ public:
 public Q_SLOTS:
     // Shows the window normal, raises and activates it.
     void displayWin();
+
+public:
+    // The entry point of captured actions: queues "cd " + folder + ";" +
+    // command. For now it runs nothing.
+    void runInDirectory(const QString &folder, const QString &command, const QString &fileName,
+                        const QString &title, const QString &pictureName, bool addToHistory);
 };
 
 #endif

@@ -1,6 +1,6 @@
 #include "common/windowlist.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pixmaps.h"
 
 #include <QAction>

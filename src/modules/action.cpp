@@ -1,6 +1,6 @@
 #include "modules/action.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "capture/capturedialog.h"
 #include "capture/child.h"
 #include "common/pathutil.h"

@@ -1,6 +1,6 @@
 #include "modules/actionblock.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
 #include "modules/action.h"

@@ -1,6 +1,6 @@
 #include "modules/module.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/filedialogs.h"
 #include "common/pathutil.h"
 #include "common/pixmaps.h"

@@ -1,6 +1,6 @@
 #include "navigator/navshell.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "capture/capturedialog.h"
 #include "common/dialogs.h"
 #include "common/pixmaps.h"

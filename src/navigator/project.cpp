@@ -1,6 +1,6 @@
 #include "navigator/project.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
 #include "common/textutil.h"

@@ -1,6 +1,6 @@
 #include "tree/actionrunner.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/dialogs.h"
 #include "common/prompter.h"
 #include "common/windowlist.h"

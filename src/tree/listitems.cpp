@@ -1,6 +1,6 @@
 #include "tree/listitems.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
 #include "modules/filetype.h"

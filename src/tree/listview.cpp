@@ -1,6 +1,6 @@
 #include "tree/listview.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pathutil.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"

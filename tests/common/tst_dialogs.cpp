@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/dialogs.h"
 #include "common/pixmaps.h"
 #include "common/waitcursor.h"

@@ -1,6 +1,6 @@
 #include "modules/filetype.h"
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pixmaps.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "common/globals.h"
 #include "capture/capturedialog.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"

@@ -1,7 +1,7 @@
 // The project manager dialog driven through its widgets: the lists it shows,
 // creating, editing, renaming and deleting projects, opening one, and the keys
 // that reach its buttons.
-#include "app/globals.h"
+#include "common/globals.h"
 #include "navigator/projectmanager.h"
 #include "scriptedprompter.h"
 #include "testutil.h"

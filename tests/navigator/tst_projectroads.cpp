@@ -2,7 +2,7 @@
 // drop-downs, the "open project:" event), closing (event, saved file), New and
 // Open cancelled, saving, the failure boxes, and the module's menu items run
 // through the tree's drop-down road.
-#include "app/globals.h"
+#include "common/globals.h"
 #include "capture/child.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"

@@ -5,7 +5,7 @@
 #ifndef VELMORAND_TESTS_TREE_RUNNERFIXTURE_H
 #define VELMORAND_TESTS_TREE_RUNNERFIXTURE_H
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "capture/child.h"
 #include "modules/action.h"
 #include "modules/module.h"

@@ -7,7 +7,7 @@
 #ifndef VELMORAND_TESTS_TREE_TREEFIXTURE_H
 #define VELMORAND_TESTS_TREE_TREEFIXTURE_H
 
-#include "app/globals.h"
+#include "common/globals.h"
 #include "app/startup.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"

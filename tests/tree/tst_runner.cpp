@@ -5,7 +5,7 @@
 // keeps a run sound: names that stay names for the shell, rows that go
 // between steps, a second action refused, cancellations that end the run.
 // Starts are recorded through the process-start seams.
-#include "app/globals.h"
+#include "common/globals.h"
 #include "capture/child.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"

@@ -2,7 +2,7 @@
 // onto a folder, onto a file, onto their own place, over an existing entry
 // (Replace or Cancel), a move that fails, and the module's "drag and drop:"
 // event after each moved entry ("$cd" allowed, other builtins refused).
-#include "app/globals.h"
+#include "common/globals.h"
 #include "common/pixmaps.h"
 #include "modules/module.h"
 #include "runnerfixture.h"

@@ -3,7 +3,7 @@
 // chosen entry runs the file (its marker appears); a double click runs the
 // default entry; "New File" and "Rename" edit names in place, typed into the
 // focused name editor.
-#include "app/globals.h"
+#include "common/globals.h"
 #include "app/startup.h"
 #include "capture/child.h"
 #include "common/pixmaps.h"

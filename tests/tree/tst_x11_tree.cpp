@@ -2,7 +2,7 @@
 // generic module: a project opens with its rows, their pictures (painted) and
 // the stored column layout; after Exit a new main window (a restart) shows the
 // same open folders and the column layout the user left.
-#include "app/globals.h"
+#include "common/globals.h"
 #include "app/startup.h"
 #include "capture/child.h"
 #include "common/pixmaps.h"

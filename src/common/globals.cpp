@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "common/globals.h"
 
 // The constant table first, then the mutable strings: static destruction runs in
 // the reverse order after main() returns.

@@ -1,7 +1,7 @@
 // Application-wide objects and the table of string constants shared by the
 // readers and writers of the navigator.
-#ifndef VELMORAND_APP_GLOBALS_H
-#define VELMORAND_APP_GLOBALS_H
+#ifndef VELMORAND_COMMON_GLOBALS_H
+#define VELMORAND_COMMON_GLOBALS_H
 
 #include <QString>
 
