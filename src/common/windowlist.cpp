@@ -42,6 +42,8 @@ QString shownCaption(const QWidget *window)
 
 } // namespace
 
+ListedWindow::~ListedWindow() = default;
+
 WindowList::WindowList()
     : head(nullptr)
 { }

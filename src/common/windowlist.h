@@ -8,6 +8,19 @@
 class QMenu;
 class QWidget;
 
+// What the window list asks of a listed window. Every window that goes into
+// the list derives from it (besides its QWidget base).
+class ListedWindow
+{
+public:
+    virtual ~ListedWindow();
+    // Shows the window normal, raises and activates it (the Window menus).
+    virtual void displayWin() = 0;
+    // The absolute path of the file the window shows; "" for windows that
+    // show no file (only editor windows are looked up by it).
+    virtual QString filePath() const { return QString(); }
+};
+
 enum WindowKind { NavigatorWindow = 0, CaptureWindow = 1, EditorWindow = 2 };
 
 struct WindowListItem
