@@ -10,7 +10,7 @@ jobs=$(nproc)
 run_suite() {
     dir=$1
     shift
-    cmake -S "$top" -B "$dir" "$@" >/dev/null
+    cmake -S "$top" -B "$dir" -DCMAKE_INSTALL_PREFIX="$dir/prefix" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs" -LE x11)
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -L x11)

@@ -30,10 +30,17 @@ extern QString pasteBuffer; // the paste buffer shared by every text widget
 extern int firstDropDownId; // 100: menu-bar id of the first module drop-down menu
 extern int helpMenuId; // 500: menu-bar id of the Help menu
 
+// The system's module folder: the data folder of the install prefix chosen when
+// the program was configured + "/velmorand/modules" ("/usr/share/velmorand/modules"
+// for the prefix /usr).
+QString defaultModuleDirectory();
+// The module folder under a data folder.
+QString moduleDirectoryUnder(const QString &dataDirectory);
+
 // Constants of the file formats, in the order in which they are constructed.
 struct StringTable
 {
-    const QString defaultModuleDir = QStringLiteral("/usr/share/velmorand/modules");
+    const QString defaultModuleDir = defaultModuleDirectory();
     const QString moduleExtension = QStringLiteral(".module");
     const QString projectsDir = QStringLiteral("/.velmorand/projects/");
     const QString projectExtension = QStringLiteral(".velm");

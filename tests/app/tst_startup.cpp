@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "common/globals.h"
 #include "testutil.h"
 
 #include <QProcess>
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void scan();
     void modulePath_data();
     void modulePath();
+    void moduleFolderOfPrefix();
     void userModulePath_data();
     void userModulePath();
     void displayAvailable_data();
@@ -139,7 +141,8 @@ void TestStartup::modulePath_data()
 {
     QTest::addColumn<QByteArray>("value"); // null: unset
     QTest::addColumn<QString>("path");
-    QTest::newRow("unset") << QByteArray() << QStringLiteral("/usr/share/velmorand/modules:");
+    // Unset: the module folder of the configured install prefix.
+    QTest::newRow("unset") << QByteArray() << defaultModuleDirectory() + QLatin1Char(':');
     QTest::newRow("empty") << QByteArray("") << QStringLiteral(":");
     QTest::newRow("ends with colon") << QByteArray("/a:/b:") << QStringLiteral("/a:/b:");
     QTest::newRow("colon appended") << QByteArray("/a") << QStringLiteral("/a:");
@@ -151,6 +154,17 @@ void TestStartup::modulePath()
     QFETCH(QByteArray, value);
     QFETCH(QString, path);
     QCOMPARE(buildModulePath(value.isNull() ? nullptr : value.constData()), path);
+}
+
+void TestStartup::moduleFolderOfPrefix()
+{
+    // The prefix /usr gives the system's own folder; any other its own.
+    QCOMPARE(moduleDirectoryUnder(QStringLiteral("/usr/share")),
+             QStringLiteral("/usr/share/velmorand/modules"));
+    QCOMPARE(moduleDirectoryUnder(QStringLiteral("/opt/vm/share")),
+             QStringLiteral("/opt/vm/share/velmorand/modules"));
+    QVERIFY(defaultModuleDirectory().startsWith(QLatin1Char('/')));
+    QVERIFY(defaultModuleDirectory().endsWith(QStringLiteral("/velmorand/modules")));
 }
 
 void TestStartup::userModulePath_data()
