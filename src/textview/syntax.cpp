@@ -410,7 +410,8 @@ void SyntaxList::setLineSpans(int line, const SyntaxSpan *spans, quint32 n, bool
     entry.childEnters = childEnters;
     entry.childLeaves = childLeaves;
     if (n > 0) {
-        // allocate() may move the table's neighbours in the pool, never the table.
+        // allocate() may compact the pool, which rewrites the table's
+        // addresses: the line's entry is written after it.
         entry.addr = allocate(n);
         entry.count = n;
         std::copy(spans, spans + n, spanPtr(entry.addr));
