@@ -1,22 +1,37 @@
-// Benchmark of the text widget on a large C-like file: loading with full syntax
-// colouring and the first paint, typing a character and a line feed in the
-// middle with the repaint, painting a full viewport, and the peak memory; then
-// the same file in Qt's own QPlainTextEdit with an equivalent highlighter, for
-// comparison. The fixtures are made here. Run with a Release build:
-//   bench_textview [lines]
+// Benchmark of the text widget on large C-like files: loading with full syntax
+// colouring and the first paint, typing a character and a line feed at the top,
+// in the middle and at the end with the repaint, the keystroke as it reaches an
+// X server (when one is there), and the peak memory; then the same file in
+// Qt's own QPlainTextEdit with an equivalent highlighter, for comparison.
+//
+// Two fixtures are made here: a realistic one (functions of varied shape and
+// size, strings, comments of every kind, varied indentation and line lengths)
+// and, for comparison, the same 15-line function repeated. Every measurement
+// runs in a process of its own, so that each peak memory is that program's
+// alone. Run a Release build, under xvfb-run for the figures with an X server:
+//   bench_textview [lines ...]        (default: 125000 1000000 2000000)
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
 #include <QTemporaryDir>
 
+#include <X11/Xlib.h>
+#undef KeyPress // the X name would hide Qt's event type
+
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,7 +56,8 @@ QString syntaxText()
     return text;
 }
 
-QByteArray makeSource(int lineCount)
+// The same function over and over.
+QByteArray makePattern(int lineCount)
 {
     QByteArray out;
     out.reserve(qsizetype(lineCount) * 42);
@@ -75,6 +91,226 @@ QByteArray makeSource(int lineCount)
     return out;
 }
 
+// C source of varied shape: functions of different lengths and nesting,
+// declarations, comments of each kind, strings and numbers, different
+// indentation and line lengths. The same seed gives the same text.
+class SourceMaker
+{
+public:
+    explicit SourceMaker(int lineCount)
+        : wanted(lineCount)
+    {
+        out.reserve(qsizetype(lineCount) * 34);
+    }
+
+    QByteArray make()
+    {
+        add("#include <stdio.h>");
+        add("#include <stdlib.h>");
+        add("#include <string.h>");
+        add("");
+        while (lines < wanted) {
+            switch (pick(10)) {
+            case 0:
+                structure();
+                break;
+            case 1:
+                define();
+                break;
+            default:
+                function();
+                break;
+            }
+            add("");
+        }
+        return out;
+    }
+
+private:
+    int pick(int n) { return int(rng() % unsigned(n)); }
+
+    QByteArray word()
+    {
+        static const char *const words[]
+                = {"count", "name",  "entry",  "table", "buffer", "index", "size",  "node",
+                   "list",  "value", "offset", "limit", "state",  "flag",  "next",  "head",
+                   "path",  "line",  "column", "token", "result", "error", "total", "step",
+                   "width", "depth", "key",    "mode",  "item",   "cache", "queue", "owner"};
+        return words[pick(int(std::size(words)))];
+    }
+    QByteArray identifier()
+    {
+        QByteArray id = word();
+        for (int i = pick(3); i > 0; --i)
+            id += '_' + word();
+        return id;
+    }
+    QByteArray type()
+    {
+        static const char *const types[]
+                = {"int",    "char *",        "const char *", "size_t", "long",   "unsigned",
+                   "double", "struct node *", "FILE *",       "bool",   "void *", "short"};
+        return types[pick(int(std::size(types)))];
+    }
+    QByteArray number() { return QByteArray::number(pick(5) == 0 ? pick(100000) : pick(64)); }
+    QByteArray sentence(int words)
+    {
+        QByteArray s;
+        for (int i = 0; i < words; ++i)
+            s += (i ? " " : "") + word();
+        return s;
+    }
+    QByteArray expression()
+    {
+        switch (pick(6)) {
+        case 0:
+            return identifier() + " + " + number();
+        case 1:
+            return identifier() + "[" + word() + "] * " + number();
+        case 2:
+            return "strlen(" + word() + ")";
+        case 3:
+            return "(" + identifier() + " - " + word() + ") / " + QByteArray::number(pick(9) + 1);
+        case 4:
+            return word() + "->" + word();
+        default:
+            return number();
+        }
+    }
+    QByteArray indent(int depth) { return QByteArray(4 * depth, ' '); }
+
+    void add(const QByteArray &line)
+    {
+        if (lines < wanted) {
+            out.append(line);
+            out.append('\n');
+            ++lines;
+        }
+    }
+
+    void comment(int depth)
+    {
+        switch (pick(4)) {
+        case 0: {
+            add(indent(depth) + "/*");
+            for (int i = pick(5) + 1; i > 0; --i)
+                add(indent(depth) + " * " + sentence(pick(10) + 2) + ".");
+            add(indent(depth) + " */");
+            break;
+        }
+        case 1:
+            add(indent(depth) + "/* " + sentence(pick(8) + 2) + " */");
+            break;
+        default:
+            add(indent(depth) + "// " + sentence(pick(12) + 1));
+            break;
+        }
+    }
+
+    void statement(int depth)
+    {
+        const QByteArray in = indent(depth);
+        switch (pick(12)) {
+        case 0:
+            add(in + "printf(\"" + sentence(pick(5) + 1) + ": %d\\n\", " + identifier() + ");");
+            break;
+        case 1:
+            add(in + type() + " " + identifier() + " = " + expression() + ";");
+            break;
+        case 2:
+            add(in + identifier() + " = " + expression() + "; // " + sentence(pick(6) + 1));
+            break;
+        case 3:
+            add(in + "if (" + identifier() + " == NULL)");
+            add(in + "    return " + (pick(2) ? "-1" : "NULL") + ";");
+            break;
+        case 4:
+            if (depth < 5) {
+                add(in + "for (int i = 0; i < " + identifier() + "; ++i) {");
+                block(depth + 1, pick(4) + 1);
+                add(in + "}");
+            }
+            break;
+        case 5:
+            if (depth < 5) {
+                add(in + "if (" + identifier() + " > " + number() + " && " + word() + ") {");
+                block(depth + 1, pick(5) + 1);
+                if (pick(2)) {
+                    add(in + "} else {");
+                    block(depth + 1, pick(3) + 1);
+                }
+                add(in + "}");
+            }
+            break;
+        case 6:
+            if (depth < 5) {
+                add(in + "while (" + word() + "->" + word() + " != NULL) {");
+                block(depth + 1, pick(3) + 1);
+                add(in + "}");
+            }
+            break;
+        case 7:
+            add(in + "fprintf(stderr, \"cannot " + word() + " '%s'\\n\", " + word() + ");");
+            break;
+        case 8:
+            comment(depth);
+            break;
+        case 9:
+            add(in + "memcpy(" + word() + ", " + word() + " + " + number() + ", sizeof(*" + word()
+                + "));");
+            break;
+        case 10:
+            if (pick(3) == 0)
+                add("");
+            add(in + "return " + expression() + ";");
+            break;
+        default:
+            add(in + identifier() + "(" + word() + ", " + number() + ");");
+            break;
+        }
+    }
+
+    void block(int depth, int statements)
+    {
+        for (int i = 0; i < statements && lines < wanted; ++i)
+            statement(depth);
+    }
+
+    void function()
+    {
+        if (pick(3))
+            comment(0);
+        QByteArray params;
+        for (int i = pick(4); i >= 0; --i)
+            params += (params.isEmpty() ? "" : ", ") + type() + " " + word();
+        add(QByteArray(pick(2) ? "static " : "") + type() + " " + identifier() + "(" + params
+            + ")");
+        add("{");
+        block(1, pick(12) + 2);
+        add("}");
+    }
+
+    void structure()
+    {
+        add("struct " + identifier() + " {");
+        for (int i = pick(6) + 2; i > 0; --i)
+            add("    " + type() + " " + word() + ";"
+                + (pick(3) ? "" : " /* " + sentence(3) + " */"));
+        add("};");
+    }
+
+    void define()
+    {
+        for (int i = pick(4) + 1; i > 0; --i)
+            add("#define " + identifier().toUpper() + " " + number());
+    }
+
+    std::mt19937 rng{20240611u};
+    const int wanted;
+    int lines = 0;
+    QByteArray out;
+};
+
 qint64 peakKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -87,6 +323,14 @@ qint64 peakKilobytes()
     return -1;
 }
 
+// Starts the peak memory afresh (the fixture's own memory is not the widget's).
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        std::fprintf(stderr, "(cannot reset the peak memory; it includes the fixture)\n");
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -96,6 +340,42 @@ double median(std::vector<double> values)
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The X display when the program runs on one, else null.
+Display *xDisplay()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+// Waits until the X server has handled every request sent so far (the
+// repainted pixels included).
+void syncX(Display *display)
+{
+    if (display)
+        XSync(display, False);
+}
+
+// A measured figure for the parent: "FIG name value".
+void figure(const char *name, double value)
+{
+    std::printf("FIG\t%s\t%.6f\n", name, value);
+    std::fflush(stdout);
+}
+
+bool writeFixture(const QString &path, const QByteArray &source)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(source) == source.size() && file.flush();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Qt's own widget with the same colouring rules.
@@ -157,166 +437,310 @@ private:
     QTextCharFormat keywordFormat, stringFormat, numberFormat, commentFormat;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+QByteArray makeFixture(const QByteArray &kind, int lineCount)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int lineCount = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
+    return kind == "pattern" ? makePattern(lineCount) : SourceMaker(lineCount).make();
+}
 
-    // Fixture: the file is written and the memory given back before loading.
+// Our widget: load, paint, edit, memory. Prints FIG lines.
+int runOurs(QApplication &app, const QByteArray &kind, int lineCount, bool editing)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.c"));
     qint64 fileSize = 0;
     {
-        const QByteArray source = makeSource(lineCount);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size()) {
+        const QByteArray source = makeFixture(kind, lineCount);
+        if (!writeFixture(path, source)) {
             std::fprintf(stderr, "cannot write the fixture\n");
             return 1;
         }
         fileSize = source.size();
     }
-    // The fixture's own memory is not the widget's: start the peak afresh.
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-            std::printf("(cannot reset the peak memory; it includes the fixture)\n");
-    }
-    const qint64 baseKb = peakKilobytes();
-    std::printf("fixture: %d lines, %.1f MB\n", lineCount, double(fileSize) / 1e6);
+    resetPeak();
+    figure("file", double(fileSize));
+    figure("base", double(peakKilobytes()) * 1024);
 
     ColorTextWidget widget(nullptr, "bench", syntaxText(), nullptr);
     widget.resize(1024, 768);
     widget.show();
     widget.setSyntaxHighlighting(true);
     app.processEvents();
+    Display *display = xDisplay();
+    syncX(display);
 
     QElapsedTimer total;
     total.start();
-    QElapsedTimer step;
-    step.start();
-    QByteArray data;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read the fixture\n");
-            return 1;
-        }
-        data = file.readAll();
-    }
-    const double readMs = ms(step);
-    step.restart();
-    widget.setTextBytes(std::move(data)); // replaces the text and colours all of it
-    const double loadMs = ms(step);
-    step.restart();
+    widget.setTextBytes(readFile(path)); // replaces the text and colours all of it
     widget.backingImage();
     app.processEvents();
-    const double firstPaintMs = ms(step);
-    const double oursMs = ms(total);
-    const qint64 ourPeakKb = peakKilobytes();
+    syncX(display);
+    figure("load", ms(total));
+    figure("peak", double(peakKilobytes()) * 1024);
+    if (!editing)
+        return 0;
 
-    std::printf("read file:                 %8.1f ms\n", readMs);
-    std::printf("setLines + full highlight: %8.1f ms\n", loadMs);
-    std::printf("first paint:               %8.1f ms\n", firstPaintMs);
-    std::printf("load + highlight + paint:  %8.1f ms (target < 1500)\n", oursMs);
-    std::printf("peak memory (VmHWM):       %8.1f MB = %.2f x the file (target < 4; %.1f MB "
-                "before loading)\n",
-                double(ourPeakKb) / 1024, double(ourPeakKb) * 1024 / double(fileSize),
-                double(baseKb) / 1024);
-
-    // The file ends with a line feed: one more, empty, line.
     const int loadedLines = widget.lineCount();
-    // Editing: one character, and one line feed, typed in the middle; each
-    // undone (untimed) so the text stays the same.
-    auto editMedian = [&](int line, int key, int ascii, int state) {
-        widget.setCursorPosition(line, 10);
+    // Each key is undone (untimed) so the text stays the same. The edited line
+    // stands in the middle of the view, as when typing.
+    auto editMedian = [&](int line, int key, int ascii, int state, int rounds) {
         widget.setContentsPos(0, qMax(0, line - 10) * widget.lineHeight());
+        widget.setCursorPosition(line, 8);
         widget.drawContents();
         app.processEvents();
+        syncX(display);
         std::vector<double> times;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < rounds; ++i) {
             QElapsedTimer t;
             t.start();
             widget.handleKey(key, ascii, state);
             app.processEvents();
+            syncX(display);
             times.push_back(ms(t));
             widget.handleKey(TextKey::Backspace, 8, 0);
             app.processEvents();
         }
         if (widget.lineCount() != loadedLines)
-            std::printf("  (line count now %d after editing line %d)\n", widget.lineCount(), line);
+            std::fprintf(stderr, "(line count now %d after editing line %d)\n", widget.lineCount(),
+                         line);
         return median(times);
     };
-    const int middle = lineCount / 2 + 5; // a line of code inside a function
-    // The edited line stands in the middle of the view, as when typing.
-    widget.setContentsPos(0, (middle - 10) * widget.lineHeight());
-    std::printf("widget line %d: '%s'\n", middle, widget.line(middle).constData());
-    const double charMs = editMedian(middle, 'X', 'x', 0);
-    const double feedMs = editMedian(middle, TextKey::Return, 13, TextKey::ShiftButton);
-    const double charStartMs = editMedian(10, 'X', 'x', 0);
-    const double feedStartMs = editMedian(10, TextKey::Return, 13, TextKey::ShiftButton);
-    const double charEndMs = editMedian(lineCount - 100, 'X', 'x', 0);
-    const double feedEndMs = editMedian(lineCount - 100, TextKey::Return, 13, TextKey::ShiftButton);
-    // The last lines, with the view at the bottom: every added or joined line
-    // also moves the scroll bar's slider off or onto its end.
-    const double charLastMs = editMedian(lineCount - 5, 'X', 'x', 0);
-    const double feedLastMs = editMedian(lineCount - 5, TextKey::Return, 13, TextKey::ShiftButton);
-    const double commentFeedMs = editMedian(middle - 9, TextKey::Return, 13, TextKey::ShiftButton);
-    std::printf("type a character, middle:  %8.3f ms median (target < 1)\n", charMs);
-    std::printf("type a line feed, middle:  %8.3f ms median (target < 1)\n", feedMs);
-    std::printf("  at the start:            %8.3f / %.3f ms\n", charStartMs, feedStartMs);
-    std::printf("  near the end:            %8.3f / %.3f ms\n", charEndMs, feedEndMs);
-    std::printf("  last lines, view at the bottom: %.3f / %.3f ms\n", charLastMs, feedLastMs);
-    std::printf("  line feed in a comment:  %8.3f ms\n", commentFeedMs);
+    const int rounds = 300;
+    const int places[3] = {10, lineCount / 2, lineCount - 20};
+    const char *const names[3] = {"top", "middle", "end"};
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray feed = "feed " + QByteArray(names[i]);
+        figure(feed.constData(),
+               editMedian(places[i], TextKey::Return, 13, TextKey::ShiftButton, rounds));
+        const QByteArray key = "char " + QByteArray(names[i]);
+        figure(key.constData(), editMedian(places[i], 'X', 'x', 0, rounds));
+    }
+    figure("x11", display ? 1 : 0);
 
-    // A full viewport.
     std::vector<double> paints;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         QElapsedTimer t;
         t.start();
         widget.drawContents();
         widget.backingImage();
         paints.push_back(ms(t));
     }
-    std::printf("full viewport paint:       %8.3f ms median, %d x %d pixels, %d lines "
-                "(target < 5)\n",
-                median(paints), widget.visibleWidth(), widget.visibleHeight(),
-                widget.visibleHeight() / widget.lineHeight());
-    std::vector<double> shown;
-    for (int i = 0; i < 50; ++i) {
+    figure("paint", median(paints));
+    return 0;
+}
+
+// QPlainTextEdit with the same rules: load, memory, a keystroke.
+int runQt(QApplication &app, const QByteArray &kind, int lineCount)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.c"));
+    if (!writeFixture(path, makeFixture(kind, lineCount))) {
+        std::fprintf(stderr, "cannot write the fixture\n");
+        return 1;
+    }
+    resetPeak();
+    QPlainTextEdit edit;
+    edit.resize(1024, 768);
+    QFont font(QStringLiteral("Courier"), 12);
+    font.setStyleHint(QFont::TypeWriter);
+    edit.setFont(font);
+    CHighlighter highlighter(edit.document());
+    edit.show();
+    app.processEvents();
+    Display *display = xDisplay();
+    syncX(display);
+
+    QElapsedTimer total;
+    total.start();
+    edit.setPlainText(QString::fromLatin1(readFile(path)));
+    edit.viewport()->repaint();
+    app.processEvents();
+    syncX(display);
+    figure("load", ms(total));
+    figure("peak", double(peakKilobytes()) * 1024);
+
+    QTextCursor cursor(edit.document()->findBlockByNumber(lineCount / 2));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
+    edit.setTextCursor(cursor);
+    edit.centerCursor();
+    edit.setFocus();
+    app.processEvents();
+    std::vector<double> times;
+    for (int i = 0; i < 300; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         QElapsedTimer t;
         t.start();
-        widget.drawContents();
-        widget.viewport()->repaint();
-        shown.push_back(ms(t));
-    }
-    std::printf("  and shown on screen:     %8.3f ms median\n", median(shown));
-
-    // Qt's own widget, same file, same rules.
-    if (qEnvironmentVariableIsEmpty("BENCH_SKIP_QT")) {
-        QElapsedTimer qt;
-        qt.start();
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        const QString text = QString::fromLatin1(file.readAll());
-        file.close();
-        QPlainTextEdit edit;
-        edit.resize(1024, 768);
-        QFont font(QStringLiteral("Courier"), 12);
-        font.setStyleHint(QFont::TypeWriter);
-        edit.setFont(font);
-        CHighlighter highlighter(edit.document());
-        edit.setPlainText(text);
-        edit.show();
-        edit.viewport()->repaint();
+        QApplication::sendEvent(&edit, &press);
         app.processEvents();
-        const double qtMs = ms(qt);
-        std::printf("QPlainTextEdit + QSyntaxHighlighter: %.1f ms, peak memory now %.1f MB\n", qtMs,
-                    double(peakKilobytes()) / 1024);
-        std::printf("ratio Qt / ours:           %8.1f x (target >= 5)\n", qtMs / oursMs);
+        syncX(display);
+        times.push_back(ms(t));
+        QApplication::sendEvent(&edit, &back);
+        app.processEvents();
     }
+    figure("char middle", median(times));
+    return 0;
+}
+
+// Runs this program with the arguments and collects its FIG lines.
+std::map<std::string, double> runChild(const char *self, const std::vector<std::string> &args)
+{
+    std::map<std::string, double> figures;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return figures;
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(self));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        execv(self, argv.data());
+        _exit(255);
+    }
+    close(pipeFds[1]);
+    QByteArray output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 3 && parts[0] == "FIG")
+            figures[parts[1].toStdString()] = parts[2].toDouble();
+    }
+    return figures;
+}
+
+void bench(const std::string &name, const QString &ours, const QString &reference, double ratio,
+           const char *target)
+{
+    const QString r
+            = ratio > 0 ? QString::number(ratio, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
+    std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), qPrintable(ours),
+                qPrintable(reference), qPrintable(r), target);
+    std::fflush(stdout);
+}
+
+QString msText(double value, const char *prefix = "")
+{
+    return QString::fromLatin1(prefix) + QString::number(value, 'f', value < 10 ? 3 : 1)
+            + QStringLiteral(" ms");
+}
+
+QString mbText(double bytes, const char *prefix = "")
+{
+    return QString::fromLatin1(prefix) + QString::number(bytes / 1048576.0, 'f', 1)
+            + QStringLiteral(" MiB");
+}
+
+std::string sizeName(int lines)
+{
+    return lines % 1000000 == 0 ? std::to_string(lines / 1000000) + "M"
+                                : std::to_string(lines / 1000) + "k";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A child: one measurement.
+    if (argc == 4
+        && (std::string(argv[1]) == "--ours" || std::string(argv[1]) == "--load"
+            || std::string(argv[1]) == "--qt")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+            && qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        const QByteArray mode = argv[1];
+        const QByteArray kind = argv[2];
+        const int lines = QByteArray(argv[3]).toInt();
+        if (mode == "--qt")
+            return runQt(app, kind, lines);
+        return runOurs(app, kind, lines, mode == "--ours");
+    }
+
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(QByteArray(argv[i]).toInt());
+    if (sizes.empty())
+        sizes = {125000, 1000000, 2000000};
+    const char *self = "/proc/self/exe";
+    char path[4096];
+    const ssize_t len = readlink(self, path, sizeof path - 1);
+    if (len <= 0)
+        return 1;
+    path[len] = '\0';
+
+    const std::map<std::string, double> small = runChild(path, {"--ours", "realistic", "125000"});
+    bool x11 = false;
+    std::vector<std::pair<double, double>> peaks; // (file size, peak memory) per size
+    for (const int lines : sizes) {
+        const std::string n = sizeName(lines);
+        const std::map<std::string, double> ours = lines == 125000
+                ? small
+                : runChild(path, {"--ours", "realistic", std::to_string(lines)});
+        const std::map<std::string, double> qt
+                = runChild(path, {"--qt", "realistic", std::to_string(lines)});
+        if (ours.empty() || qt.empty()) {
+            std::fprintf(stderr, "a measurement failed at %d lines\n", lines);
+            return 1;
+        }
+        x11 = ours.at("x11") > 0;
+        std::printf("realistic fixture, %d lines, %.1f MB%s\n", lines, ours.at("file") / 1e6,
+                    x11 ? " (keys timed until the X server has the pixels)" : " (no X server)");
+        bench("load + highlight + paint, " + n + " lines", msText(ours.at("load")),
+              msText(qt.at("load"), "QPlainTextEdit "), ours.at("load") / qt.at("load"),
+              "< 1500 ms at 1M; >= 5x faster than QPlainTextEdit");
+        for (const char *where : {"top", "middle", "end"}) {
+            const std::string key = std::string("feed ") + where;
+            bench("line feed at the " + std::string(where) + ", " + n + " lines",
+                  msText(ours.at(key)),
+                  msText(small.at("feed end"), "line feed at the end of 125k "),
+                  ours.at(key) / small.at("feed end"), "< 1 ms; the same anywhere in any size");
+        }
+        for (const char *where : {"top", "middle", "end"}) {
+            const std::string key = std::string("char ") + where;
+            bench("typed character at the " + std::string(where) + ", " + n + " lines",
+                  msText(ours.at(key)),
+                  where == std::string("middle") ? msText(qt.at("char middle"), "QPlainTextEdit ")
+                                                 : QStringLiteral("-"),
+                  where == std::string("middle") ? ours.at(key) / qt.at("char middle") : 0,
+                  x11 ? "< 1 ms with the X server" : "< 1 ms");
+        }
+        // About 33 MiB fixed and 2.6 times the file was the mark to hold.
+        const double mark = 33 * 1048576.0 + 2.6 * ours.at("file");
+        bench("peak memory, " + n + " lines", mbText(ours.at("peak")),
+              mbText(mark, "33 MiB + 2.6x the file = "), ours.at("peak") / mark, "<= 1.00x");
+        bench("peak memory against QPlainTextEdit, " + n + " lines", mbText(ours.at("peak")),
+              mbText(qt.at("peak"), "QPlainTextEdit "), ours.at("peak") / qt.at("peak"), "< 1.00x");
+        peaks.emplace_back(ours.at("file"), ours.at("peak"));
+        bench("full viewport paint, " + n + " lines", msText(ours.at("paint")), QStringLiteral("-"),
+              0, "< 5 ms");
+    }
+
+    // What each further byte of file costs, between the smallest and the largest size.
+    if (peaks.size() >= 2 && peaks.back().first > peaks.front().first) {
+        const double slope = (peaks.back().second - peaks.front().second)
+                / (peaks.back().first - peaks.front().first);
+        bench("memory per byte of file, " + sizeName(sizes.front()) + " to "
+                      + sizeName(sizes.back()) + " lines",
+              QString::number(slope, 'f', 2) + QStringLiteral(" bytes"),
+              QStringLiteral("2.6 bytes"), slope / 2.6, "<= 1.00x");
+    }
+
+    // The repeated pattern against the realistic text, for loading.
+    const std::map<std::string, double> pattern = runChild(path, {"--load", "pattern", "1000000"});
+    const std::map<std::string, double> real = runChild(path, {"--load", "realistic", "1000000"});
+    if (!pattern.empty() && !real.empty())
+        bench("load, repeated 15-line pattern against realistic, 1M lines",
+              msText(pattern.at("load")), msText(real.at("load"), "realistic "),
+              pattern.at("load") / real.at("load"), "the realistic figure is the one that counts");
     return 0;
 }

@@ -420,14 +420,25 @@ void ColorTextWidget::setSyntax(const QString &syntaxText)
     if (text_->setSyntax(syntaxText)) {
         // The plain syntax also makes white the background of the widget, and
         // so of the area below the last line.
-        QPalette pal = palette();
-        pal.setColor(QPalette::Base, Qt::white);
-        pal.setColor(QPalette::Window, Qt::white);
-        setPalette(pal);
-        viewport()->setPalette(pal);
+        setWidgetBackground(Qt::white);
         return;
     }
+    // So does a "bgcolor" line with its colour: a dark syntax gets no white
+    // margins. Without one the widget keeps the background it had.
+    if (text_->syntaxList()->hasBackgroundColor())
+        setWidgetBackground(text_->backgroundColor);
     connect(text_->syntaxList(), &SyntaxList::repaintLines, this, &ColorTextWidget::repaintVisible);
+}
+
+void ColorTextWidget::setWidgetBackground(const QColor &color)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, color);
+    pal.setColor(QPalette::Window, color);
+    setPalette(pal);
+    viewport()->setPalette(pal);
+    // The margin left of the lines and the area below them show it.
+    drawContents();
 }
 
 void ColorTextWidget::setSyntaxHighlighting(bool on)

@@ -232,6 +232,8 @@ private:
     void composePending();
     void composeLine(class QPainter &painter, int line);
     QColor viewportBackground() const;
+    // Makes the colour the background of the widget and of its viewport.
+    void setWidgetBackground(const QColor &color);
     void scheduleLine(int line);
 
     TextModel *text_;

@@ -392,6 +392,8 @@ private:
         static thread_local std::vector<quint64> table;
         table.assign(size_t((bits + 63) / 64), 0);
         memo = table.data();
+        // Clearing the table is work too: one step per 64 bytes.
+        *budget -= bits / 512;
     }
     bool known(int i, int j) const
     {

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 // How the spans are computed
@@ -97,6 +98,7 @@ bool isPlainWord(const QByteArray &w)
 struct Stretch
 {
     int F, a, G, b;
+    bool open = false; // a block without a closer
 };
 
 struct Hit
@@ -394,15 +396,28 @@ quint32 SyntaxList::allocate(quint32 n)
 
 void SyntaxList::setLineSpans(int line, const SyntaxSpan *spans, quint32 n)
 {
-    LineEntry &entry = m_lines[size_t(line)];
-    m_live -= entry.count;
-    entry = LineEntry();
-    if (n == 0)
-        return;
-    const quint32 addr = allocate(n);
-    std::copy(spans, spans + n, spanPtr(addr));
-    m_lines[size_t(line)] = {addr, n};
-    m_live += n;
+    const LineEntry &entry = m_lines[line];
+    setLineSpans(line, spans, n, entry.childEnters, entry.childLeaves);
+}
+
+void SyntaxList::setLineSpans(int line, const SyntaxSpan *spans, quint32 n, bool childEnters,
+                              bool childLeaves)
+{
+    // More spans than the count holds would take tens of gigabytes.
+    n = std::min<quint32>(n, (1u << 30) - 1);
+    m_live -= m_lines[line].count;
+    LineEntry entry;
+    entry.childEnters = childEnters;
+    entry.childLeaves = childLeaves;
+    if (n > 0) {
+        // allocate() may compact the pool, which rewrites the table's
+        // addresses: the line's entry is written after it.
+        entry.addr = allocate(n);
+        entry.count = n;
+        std::copy(spans, spans + n, spanPtr(entry.addr));
+        m_live += n;
+    }
+    m_lines[line] = entry;
 }
 
 void SyntaxList::resetPool()
@@ -424,7 +439,8 @@ void SyntaxList::compact()
     m_next = m_blockEnd = 0;
     m_lastBlockSize = quint32(std::min<qint64>(m_live, PageSize) / 2); // room for the live spans
     m_allocated = 0;
-    for (LineEntry &entry : m_lines) {
+    for (int line = 0; line < m_lines.size(); ++line) {
+        LineEntry &entry = m_lines[line];
         if (entry.count == 0)
             continue;
         const SyntaxSpan *from = oldPages[entry.addr >> PageBits] + (entry.addr & (PageSize - 1));
@@ -437,17 +453,15 @@ void SyntaxList::compact()
 void SyntaxList::clearSpans()
 {
     m_lines.clear();
-    m_lines.shrink_to_fit();
-    m_childStretches.clear();
     resetPool();
     m_hasTable = false;
 }
 
 SyntaxSpanRange SyntaxList::lineSpans(int line) const
 {
-    if (line < 0 || line >= int(m_lines.size()))
+    if (line < 0 || line >= m_lines.size())
         return SyntaxSpanRange();
-    const LineEntry &entry = m_lines[size_t(line)];
+    const LineEntry &entry = m_lines[line];
     if (entry.count == 0)
         return SyntaxSpanRange();
     const SyntaxSpan *first = spanPtr(entry.addr);
@@ -465,7 +479,7 @@ bool SyntaxList::hasMultiLineSpan(int line) const
 
 qint64 SyntaxList::spanMemoryBytes() const
 {
-    return qint64(m_lines.capacity() * sizeof(LineEntry)) + m_allocated * qint64(sizeof(SyntaxSpan))
+    return qint64(m_lines.capacityBytes()) + m_allocated * qint64(sizeof(SyntaxSpan))
             + qint64(m_pages.capacity() * sizeof(SyntaxSpan *));
 }
 
@@ -529,8 +543,8 @@ public:
     // Copies of multi-line spans that stay valid on the edited line; their
     // elements are not scanned, and keep their old spans on lines below.
     std::vector<std::pair<int, SyntaxSpan>> copies;
-    // The stretches of blocks with a parent that the rescan found.
-    std::vector<std::pair<int, int>> childStretches;
+    // The most regular-expression steps one line took.
+    qint64 maxLineSteps = 0;
 
     // Rescans from `first` at least to the given last line, and on while the
     // new or the old spans run on below; returns the last line rescanned.
@@ -538,13 +552,30 @@ public:
     {
         for (const auto &c : copies)
             copied[size_t(c.first)] = true;
+        for (const ElementInfo &info : list.m_info) {
+            if (info.kind == SyntaxElement::Regex && !info.inert)
+                ++regexElements;
+        }
         int k = first;
         for (; k < count; ++k) {
             const SyntaxSpanRange old = list.lineSpans(k);
             oldSpans.assign(old.begin(), old.end());
+            oldChildLeaves = list.m_lines[k].childLeaves;
             scratch.clear();
             scanLine(k);
-            list.setLineSpans(k, scratch.data(), quint32(scratch.size()));
+            // Where the blocks with a parent found so far run.
+            bool enters = false;
+            bool leaves = false;
+            for (size_t i = 0; i < childRuns.size();) {
+                const auto &c = childRuns[i];
+                enters = enters || (c.first < k && k <= c.second);
+                leaves = leaves || (c.first <= k && k < c.second);
+                if (c.second <= k)
+                    childRuns.erase(childRuns.begin() + qsizetype(i));
+                else
+                    ++i;
+            }
+            list.setLineSpans(k, scratch.data(), quint32(scratch.size()), enters, leaves);
             if (k >= minLast && maxGrowth <= k && !oldLeaves(k))
                 break;
         }
@@ -557,7 +588,13 @@ private:
         std::vector<Stretch> active; // stretches still to be written on later lines
         int resumeLine = -1; // the opener search goes on here ...
         int resumeCol = 0; // ... at this column
-        bool done = false;
+        // The last search for the closer on whole lines: the first line at or
+        // after `searchedFrom` that holds it is `closerLine` (count: none), at
+        // `closerCol`. Later searches from lines in between get the same answer,
+        // so openers without a closer do not search the rest of the text again.
+        int searchedFrom = -1;
+        int closerLine = -1;
+        int closerCol = -1;
     };
 
     // Did a block of a rescanned element run from line k into line k + 1
@@ -572,11 +609,7 @@ private:
             if (s.multiLine() && s.startCol() == -1 && !copied[size_t(s.element())])
                 return true;
         }
-        for (const auto &c : list.m_childStretches) {
-            if (c.first <= k && k < c.second)
-                return true;
-        }
-        return false;
+        return oldChildLeaves;
     }
 
     // A block with a parent depends on the lines from its opener to its
@@ -584,7 +617,27 @@ private:
     void childStretch(int j, int from, int to)
     {
         if (to > from && list.m_info[size_t(j)].parentKey >= 0)
-            childStretches.emplace_back(from, to);
+            childRuns.emplace_back(from, to);
+    }
+
+    // The first line from `from` on that holds the closer of element j, and
+    // where; count when none does.
+    int findCloserBelow(BlockState &st, const QByteArray &closer, int from, int *col)
+    {
+        if (st.searchedFrom < 0 || from < st.searchedFrom || from > st.closerLine) {
+            st.searchedFrom = from;
+            st.closerLine = count;
+            for (int i = from; i < count; ++i) {
+                const int c = find(src.line(i), closer, 0);
+                if (c >= 0) {
+                    st.closerLine = i;
+                    st.closerCol = c;
+                    break;
+                }
+            }
+        }
+        *col = st.closerCol;
+        return st.closerLine;
     }
 
     void grow(int line) { maxGrowth = std::max(maxGrowth, line); }
@@ -615,12 +668,16 @@ private:
     void scanLine(int k)
     {
         const QByteArray &line = src.line(k);
+        const qint64 lineBudget = SyntaxList::lineStepBudget(int(line.size()));
+        budget = lineBudget;
+        regexLeft = regexElements;
         for (const ScanUnit &u : list.m_units) {
             if (u.element < 0)
                 scanKeywords(u, k, line);
             else
                 scanElement(u.element, k, line);
         }
+        maxLineSteps = std::max(maxLineSteps, lineBudget - std::max<qint64>(budget, 0));
     }
 
     void scanKeywords(const ScanUnit &u, int k, const QByteArray &line)
@@ -679,13 +736,14 @@ private:
             break;
         }
         case SyntaxElement::Regex: {
-            // The line's scan shares one budget, so a pathological expression
-            // costs a bounded time per line.
-            qint64 budget = RegExp::DefaultStepLimit + 16 * qint64(n);
+            // All expressions of the line share its budget: each may take an
+            // even share of what is left, and what it does not need passes on.
+            const qint64 share = std::max<qint64>(budget, 0) / std::max(regexLeft--, 1);
+            qint64 mine = share;
             int pos = 0;
             int len = 0;
             while (pos <= n) {
-                const int p = info.rx->match(line, pos, &len, false, &budget);
+                const int p = info.rx->match(line, pos, &len, false, &mine);
                 if (p < 0)
                     break;
                 if (len == 0) { // an empty match colours nothing; step past it
@@ -695,6 +753,7 @@ private:
                 recordSingle(j, k, p, p + len);
                 pos = p + len;
             }
+            budget -= share - mine;
             break;
         }
         case SyntaxElement::Line: {
@@ -732,16 +791,21 @@ private:
         for (size_t i = 0; i < st.active.size();) {
             Stretch &s = st.active[i];
             record(j, k, s);
-            if (s.G <= k)
+            if (s.G <= k) {
+                if (s.open) {
+                    // Openers are looked for again after the block's end.
+                    st.resumeLine = k;
+                    st.resumeCol = s.b;
+                }
                 st.active.erase(st.active.begin() + qsizetype(i));
-            else
+            } else {
                 ++i;
+            }
         }
-        if (st.done || st.resumeLine > k)
+        if (st.resumeLine > k)
             return;
         const int olen = int(e.start.size());
         const int clen = int(e.end.size());
-        const bool hasParent = list.m_info[size_t(j)].parentKey >= 0;
         int pos = st.resumeLine == k ? st.resumeCol : 0;
         for (;;) {
             const int p = find(line, e.start, pos);
@@ -757,12 +821,7 @@ private:
                 pos = p + olen;
                 continue;
             }
-            int i = k + 1;
-            for (; i < count; ++i) {
-                c = find(src.line(i), e.end, 0);
-                if (c >= 0)
-                    break;
-            }
+            const int i = findCloserBelow(st, e.end, k + 1, &c);
             if (i < count) {
                 Stretch s{k, p, i, c + clen};
                 record(j, k, s);
@@ -774,20 +833,21 @@ private:
                 st.resumeCol = c + clen;
                 return;
             }
-            // No closer: the block runs to the end of the text.
-            Stretch s{k, p, count - 1, int(src.line(count - 1).size())};
+            // No closer: the block runs to the end of the text, unless its
+            // parent ends first. Every later opener has no closer either, so
+            // the search for them goes on only after the block's end: blocks
+            // of one element never overlap, and the spans stay linear in the
+            // text.
+            Stretch s{k, p, count - 1, int(src.line(count - 1).size()), true};
             record(j, k, s);
-            if (s.G > k)
-                st.active.push_back(s);
             childStretch(j, k, count - 1);
             grow(count - 1);
-            if (!hasParent) {
-                // Every later opener would be unclosed too and only record a
-                // stretch inside this one.
-                st.done = true;
+            if (s.G > k) {
+                st.active.push_back(s);
+                st.resumeLine = INT_MAX; // set where the block ends
                 return;
             }
-            pos = p + olen;
+            pos = std::max(s.b, p + olen);
         }
     }
 
@@ -800,6 +860,13 @@ private:
     std::vector<BlockState> blocks;
     std::vector<bool> copied;
     std::vector<SyntaxSpan> oldSpans; // the spans the line had before
+    bool oldChildLeaves = false; // and its flag: a block with a parent went on below
+    // (first, last line) of the blocks with a parent found so far that may
+    // still reach the line being scanned.
+    std::vector<std::pair<int, int>> childRuns;
+    qint64 budget = 0; // regular-expression steps left for the line
+    int regexElements = 0; // regular-expression elements that colour anything
+    int regexLeft = 0; // of which not yet applied to the line
     std::vector<SyntaxSpan> scratch; // the spans of the line being scanned
     std::vector<Hit> hits;
 };
@@ -821,14 +888,12 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
     }
     if (full) {
         m_lines.clear();
-        m_lines.shrink_to_fit();
         resetPool();
-        m_lines.assign(size_t(std::max(count, 0)), LineEntry());
+        m_lines.assign(std::max(count, 0), LineEntry());
         m_hasTable = true;
-        m_childStretches.clear();
         Scan scan(*this, lines, 0, count - 1);
         const int last = count > 0 ? scan.run() : -1;
-        m_childStretches = std::move(scan.childStretches);
+        m_maxLineSteps = scan.maxLineSteps;
         emit repaintLines(0, last);
         return;
     }
@@ -836,34 +901,22 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
     const int startLine = edit->startLine;
     if (d != 0) {
         // Shift the table: the edited lines start empty.
-        const auto at = m_lines.begin() + startLine;
         if (edit->inserted) {
-            m_live -= at->count;
-            *at = LineEntry();
-            m_lines.insert(at + 1, size_t(d), LineEntry());
+            m_live -= m_lines[startLine].count;
+            m_lines[startLine] = LineEntry();
+            m_lines.insert(startLine + 1, d, LineEntry());
         } else {
-            for (auto it = at; it != at + d + 1; ++it)
-                m_live -= it->count;
-            *at = LineEntry();
-            m_lines.erase(at + 1, at + 1 + d);
-        }
-        for (auto &c : m_childStretches) {
-            for (int *line : {&c.first, &c.second}) {
-                if (edit->inserted && *line > startLine)
-                    *line += d;
-                else if (!edit->inserted && *line > startLine)
-                    *line = std::max(startLine, *line - d);
-            }
+            for (int i = startLine; i <= startLine + d; ++i)
+                m_live -= m_lines[i].count;
+            m_lines[startLine] = LineEntry();
+            m_lines.erase(startLine + 1, d);
         }
     }
-    // Is line i within a stretch of a block with a parent (which may have no
+    // Is line i within the run of a block with a parent (which may have no
     // span there)?
     const auto inChildStretch = [this](int i, bool fromAbove) {
-        for (const auto &c : m_childStretches) {
-            if (c.first < c.second && c.first <= i && i <= c.second && (!fromAbove || c.first < i))
-                return true;
-        }
-        return false;
+        const LineEntry &entry = m_lines[i];
+        return entry.childEnters || (!fromAbove && entry.childLeaves);
     };
 
     std::vector<std::pair<int, SyntaxSpan>> copies;
@@ -928,14 +981,7 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
     Scan scan(*this, lines, first, last);
     scan.copies = std::move(copies);
     last = scan.run();
-    // The rescanned stretches replace those that began in the stretch.
-    m_childStretches.erase(std::remove_if(m_childStretches.begin(), m_childStretches.end(),
-                                          [&](const std::pair<int, int> &c) {
-                                              return c.first >= first && c.first <= last;
-                                          }),
-                           m_childStretches.end());
-    m_childStretches.insert(m_childStretches.end(), scan.childStretches.begin(),
-                            scan.childStretches.end());
+    m_maxLineSteps = scan.maxLineSteps;
 
     const qint64 waste = m_allocated - m_live;
     if (waste > m_live && waste > qint64(PageSize))

@@ -21,6 +21,7 @@
 #define VELMORAND_TEXTVIEW_SYNTAX_H
 
 #include "textview/editrange.h"
+#include "textview/gaparray.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -156,14 +157,37 @@ public:
     qint64 spanMemoryBytes() const;
     qint64 spanCount() const { return m_live; }
 
+    // The regular-expression elements of one line share one budget of
+    // matching steps, so that a line costs a bounded time whatever the syntax:
+    // lineStepBudget(length) for a line of that length.
+    static qint64 lineStepBudget(int length)
+    {
+        return LineStepBase + LineStepsPerChar * qint64(length);
+    }
+    enum : int { LineStepBase = 150000, LineStepsPerChar = 16 };
+    // The most steps that the regular expressions took on one line in the
+    // last highlight (for checks of the budget).
+    qint64 maxLineRegexSteps() const { return m_maxLineSteps; }
+
 signals:
     void repaintLines(int first, int last);
 
 private:
+    // The spans of one line: `count` spans from pool address `addr`. The two
+    // flags mark where a block with a parent runs (from its opener to its
+    // closer, or to the text's end), which its spans alone may not show: the
+    // parent rule can leave lines of it without a span.
     struct LineEntry
     {
+        LineEntry()
+            : count(0)
+            , childEnters(0)
+            , childLeaves(0)
+        { }
         quint32 addr = 0;
-        quint32 count = 0;
+        quint32 count : 30;
+        quint32 childEnters : 1; // such a block reaches this line from above
+        quint32 childLeaves : 1; // such a block goes on from this line to the next
     };
     struct ElementInfo;
     struct ScanUnit;
@@ -173,7 +197,10 @@ private:
     void prepare();
     SyntaxSpan *spanPtr(quint32 addr) const;
     quint32 allocate(quint32 n);
+    // Replaces the spans of a line; the flags stay unless given.
     void setLineSpans(int line, const SyntaxSpan *spans, quint32 n);
+    void setLineSpans(int line, const SyntaxSpan *spans, quint32 n, bool childEnters,
+                      bool childLeaves);
     void resetPool();
     void compact();
     bool hasMultiLineSpan(int line) const;
@@ -191,10 +218,10 @@ private:
     QColor m_background;
 
     bool m_hasTable = false;
-    std::vector<LineEntry> m_lines;
-    // Stretches (first, last line) of blocks with a parent: they may leave
-    // lines without a span, so the spans alone do not show where they run.
-    std::vector<std::pair<int, int>> m_childStretches;
+    // One entry per line, kept as a gap buffer like the lines themselves, so
+    // that adding or removing a line costs the same anywhere in the text.
+    GapArray<LineEntry> m_lines;
+    qint64 m_maxLineSteps = 0;
     std::vector<std::unique_ptr<SyntaxSpan[]>> m_blocks;
     std::vector<SyntaxSpan *> m_pages; // page number -> start of its window
     quint32 m_next = 0; // next free address

@@ -129,6 +129,13 @@ public:
     {
         const int count = src.lineCount();
         table.assign(size_t(count), {});
+        // The regular expressions of a line share its budget of steps.
+        std::vector<qint64> budget(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k)
+            budget[size_t(k)] = SyntaxList::lineStepBudget(int(src.line(k).size()));
+        int regexLeft = 0;
+        for (const SyntaxElement &e : defs.elements())
+            regexLeft += e.kind() == SyntaxElement::Regex && !e.start.isEmpty();
         for (int j = 0; j < defs.elementCount(); ++j) {
             const SyntaxElement &e = defs.element(j);
             if (e.start.isEmpty())
@@ -139,10 +146,11 @@ public:
                 const RegExp rx(e.start);
                 for (int k = 0; k < count; ++k) {
                     const QByteArray &T = src.line(k);
-                    qint64 budget = RegExp::DefaultStepLimit + 16 * qint64(T.size());
+                    const qint64 share = std::max<qint64>(budget[size_t(k)], 0) / regexLeft;
+                    qint64 mine = share;
                     int pos = 0, len = 0;
                     for (;;) {
-                        const int p = rx.match(T, pos, &len, false, &budget);
+                        const int p = rx.match(T, pos, &len, false, &mine);
                         if (p < 0)
                             break;
                         if (len == 0) {
@@ -152,7 +160,9 @@ public:
                         addSpan(k, p, k, p + len, j);
                         pos = p + len;
                     }
+                    budget[size_t(k)] -= share - mine;
                 }
+                --regexLeft;
                 break;
             }
             case SyntaxElement::Keyword:
@@ -199,9 +209,17 @@ public:
                         continue;
                     }
                     if (e.end != e.start) {
-                        addSpan(k, p, count - 1, int(src.line(count - 1).size()), j);
-                        if (e.parent.isEmpty())
-                            break; // later openers would only nest inside it
+                        // The search goes on where the block ends: at the
+                        // text's end, or where its parent cut it short.
+                        int G = count - 1, b = int(src.line(count - 1).size());
+                        addStretch(k, p, G, b, j);
+                        if (G > k) {
+                            k = G;
+                            pos = b;
+                        } else {
+                            pos = std::max(b, p + w);
+                        }
+                        continue;
                     }
                     pos = p + w;
                 }
@@ -211,7 +229,10 @@ public:
         }
     }
 
-    void addSpan(int F, int a, int G, int b, int j)
+    void addSpan(int F, int a, int G, int b, int j) { addStretch(F, a, G, b, j); }
+
+    // Records the stretch; G and b become where the parent rule ended it.
+    void addStretch(int F, int a, int &G, int &b, int j)
     {
         const SyntaxElement &e = defs.element(j);
         for (int i = F; i <= G; ++i) {
@@ -376,6 +397,8 @@ private slots:
     void addSpanAppliesParentRule();
     void clearSpansDropsTable();
     void pathologicalRegexStaysBounded();
+    void regexElementsShareTheLineBudget();
+    void unclosedChildBlocksStayLinear();
     void spansStayCompact();
 };
 
@@ -505,6 +528,11 @@ void TestSyntax::spans_data()
         "/* [ xxxxxxx */\nab]c", "aaabbbbbbbbbbbb\n....");
     row("unclosed with nested openers", "block /* */ gray\n", "x\n/* a\n/* b\nc",
         ".\naaaa\naaaa\na");
+    row("unclosed child inside unclosed parent", "block /* */ gray id=c\nblock ( ) red parent=c\n",
+        "/*\n(\nx (\n(", "aa\nb\nbbb\nb");
+    row("unclosed child goes on after its parent's end",
+        "block /* */ gray id=c\nblock ( ) red parent=c\n", "/* ( */ (\n/* x\n( y\n*/ z",
+        "aaabbbb..\naaaa\nbbb\naa..");
 }
 
 void TestSyntax::spans()
@@ -793,6 +821,60 @@ void TestSyntax::pathologicalRegexStaysBounded()
     QVERIFY(list.lineSpans(0).isEmpty());
     // The second line's matches are still found.
     QCOMPARE(colourMap(list, lines).mid(100002), QByteArray(5001, 'a') + ".bb");
+}
+
+void TestSyntax::regexElementsShareTheLineBudget()
+{
+    // A hundred expressions that backtrack without end, then one that finds
+    // its match at once: all of them together stay within the line's budget,
+    // on a full highlight as on a keystroke, and the last one still colours.
+    QString syntax;
+    for (int i = 0; i < 100; ++i)
+        syntax += QStringLiteral("regex a*a*a*a*a*a*a*a*a*a*a*a*b red\n");
+    syntax += QStringLiteral("regex x+ blue\n");
+    SyntaxList list;
+    parseQuietly(list, syntax);
+    TestLines lines(QByteArray(4000, 'a') + "xx\nab");
+    const int n = int(lines.line(0).size());
+    list.highlight(lines, nullptr);
+    // A match attempt may finish its greedy tail past the budget: one line's length.
+    QVERIFY2(list.maxLineRegexSteps() <= SyntaxList::lineStepBudget(n + 1) + n + 1,
+             qPrintable(QString::number(list.maxLineRegexSteps())));
+    const QByteArray last(2, char('a' + 100));
+    QCOMPARE(colourMap(list, lines).mid(4000, 2), last);
+    // Another line has a budget of its own: every expression matches there.
+    QCOMPARE(colourMap(list, lines).mid(4003), QByteArray(2, char('a' + 99)));
+
+    const EditRange range = lines.insert(0, 10, "a");
+    list.highlight(lines, &range);
+    QVERIFY2(list.maxLineRegexSteps() <= SyntaxList::lineStepBudget(n + 1) + n + 1,
+             qPrintable(QString::number(list.maxLineRegexSteps())));
+    QCOMPARE(colourMap(list, lines).mid(4001, 2), last);
+}
+
+void TestSyntax::unclosedChildBlocksStayLinear()
+{
+    // Inside a comment that never ends, every line opens a child block that
+    // never closes: each must not colour all the lines below it again.
+    SyntaxList list;
+    parseQuietly(list, QStringLiteral("block /* */ gray id=c\nblock ( ) red parent=c\n"));
+    QByteArray text = "/*\n";
+    for (int i = 0; i < 8000; ++i)
+        text += "(\n";
+    TestLines lines(text);
+    list.highlight(lines, nullptr);
+    QVERIFY2(list.spanCount() <= 2 * qint64(lines.lineCount()),
+             qPrintable(QString::number(list.spanCount())));
+
+    const EditRange range = lines.insert(4000, 0, "x");
+    list.highlight(lines, &range);
+    QVERIFY2(list.spanCount() <= 2 * qint64(lines.lineCount()),
+             qPrintable(QString::number(list.spanCount())));
+    SyntaxList fresh;
+    copyElements(list, fresh);
+    fresh.highlight(lines, nullptr);
+    QCOMPARE(compareLists(list, fresh), QString());
+    QCOMPARE(colourMap(list, lines).mid(3, 9), QByteArray("b\nb\nb\nb\nb"));
 }
 
 void TestSyntax::spansStayCompact()

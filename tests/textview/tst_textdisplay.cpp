@@ -200,16 +200,21 @@ void TestTextDisplay::pixels_data()
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("selected");
     QTest::addColumn<QColor>("cursor");
+    // The colour of the margin left of the lines and of the area below them:
+    // a "bgcolor" colours them too; without one they keep the widget's own
+    // background (invalid here).
+    QTest::addColumn<QColor>("margins");
 
     // Qt::gray is #a0a0a4: ORed into black, ANDed into white and gray70.
     QTest::newRow("black") << QStringLiteral("bgcolor black\nfgcolor white\n") << QColor(0, 0, 0)
-                           << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::white);
+                           << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::white) << QColor(0, 0, 0);
     QTest::newRow("navy") << QStringLiteral("bgcolor navy\n") << QColor(0, 0, 0x80)
-                          << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::white);
+                          << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::white) << QColor(0, 0, 0x80);
     QTest::newRow("white") << QStringLiteral("bgcolor white\n") << QColor(255, 255, 255)
-                           << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::black);
-    QTest::newRow("gray70 by default")
-            << QString() << QColor(179, 179, 179) << QColor(0xa0, 0xa0, 0xa0) << QColor(Qt::black);
+                           << QColor(0xa0, 0xa0, 0xa4) << QColor(Qt::black)
+                           << QColor(255, 255, 255);
+    QTest::newRow("gray70 by default") << QString() << QColor(179, 179, 179)
+                                       << QColor(0xa0, 0xa0, 0xa0) << QColor(Qt::black) << QColor();
 }
 
 void TestTextDisplay::pixels()
@@ -218,6 +223,7 @@ void TestTextDisplay::pixels()
     QFETCH(QColor, background);
     QFETCH(QColor, selected);
     QFETCH(QColor, cursor);
+    QFETCH(QColor, margins);
 
     ColorTextWidget w(nullptr, "display", syntax, nullptr);
     w.resize(400, 200);
@@ -226,6 +232,9 @@ void TestTextDisplay::pixels()
     const int cw = w.charWidth();
     const int lh = w.lineHeight();
     const QColor viewportColor = w.viewport()->palette().color(w.viewport()->backgroundRole());
+    if (!margins.isValid())
+        margins = QApplication::palette().color(QPalette::Base);
+    QCOMPARE(viewportColor, margins);
 
     w.setLines({"abc", "de", "", "fghij"}, false);
     w.setSelection(0, 1, 2, 0);
@@ -250,9 +259,9 @@ void TestTextDisplay::pixels()
     QCOMPARE(pixelAt(cursorX - 2, 3 * lh), cursor);
     QCOMPARE(pixelAt(cursorX + 2, 4 * lh - 1), cursor);
     QCOMPARE(pixelAt(cursorX + 3, 4 * lh - 1), background);
-    // The left margin and the area below the last line keep the widget's colour.
-    QCOMPARE(pixelAt(1, 3 * lh + 1), viewportColor);
-    QCOMPARE(pixelAt(50, 4 * lh + 3), viewportColor);
+    // The left margin and the area below the last line show the widget's colour.
+    QCOMPARE(pixelAt(1, 3 * lh + 1), margins);
+    QCOMPARE(pixelAt(50, 4 * lh + 3), margins);
 
     // Dropping the selection repaints its lines.
     w.model()->dropSelection(true);
@@ -388,6 +397,15 @@ void TestTextDisplay::plainSyntaxWhitensTheWidget()
     ColorTextWidget null(&holder, "null", QString(), nullptr);
     QCOMPARE(null.backgroundColor(), QColor(179, 179, 179));
     QCOMPARE(null.textColor(), QColor(Qt::black));
+
+    // A "bgcolor" stays the widget's background until another one (or the
+    // plain syntax) replaces it.
+    null.setSyntax(QStringLiteral("bgcolor navy\n"));
+    QCOMPARE(null.viewport()->palette().color(QPalette::Base), QColor(0, 0, 0x80));
+    QCOMPARE(null.palette().color(QPalette::Window), QColor(0, 0, 0x80));
+    null.setSyntax(QString());
+    QCOMPARE(null.backgroundColor(), QColor(179, 179, 179));
+    QCOMPARE(null.viewport()->palette().color(QPalette::Base), QColor(0, 0, 0x80));
 }
 
 void TestTextDisplay::scrolledViewShowsTheSamePixels()

@@ -3,6 +3,7 @@
 // operations, and the line store beneath.
 #include "textviewutil.h"
 #include "textview/linestore.h"
+#include "textview/syntax.h"
 #include "textview/textmodel.h"
 #include "textview/undohistory.h"
 #include "textview/xselection.h"
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void otherOwnerTakesXSelection();
     void loadedBlockLinesAreIndependent();
     void lineStoreFollowsReference();
+    void highlightFollowsLineEdits();
 };
 
 void TestTextModel::newModelHoldsOneEmptyLine()
@@ -424,6 +426,71 @@ void TestTextModel::lineStoreFollowsReference()
     }
     for (int i = 0; i < reference.size(); ++i)
         QCOMPARE(store.at(i), reference.at(i));
+}
+
+// The per-line colour state moves with the lines: after random edits that add
+// and remove lines all over a text, the spans equal a fresh highlight's.
+void TestTextModel::highlightFollowsLineEdits()
+{
+    const QString syntax = QStringLiteral("block /* */ gray id=c\nblock ( ) red parent=c\n"
+                                          "keyword if blue\nregex [0-9]+ green\n"
+                                          "block \" \" magenta\nkeyword x red parent=c\n");
+    // Lines whose spans differ from their neighbours' (indented by varied
+    // amounts), a few comments over several lines, and edits that mostly
+    // keep the comments balanced, so that most edits rescan a few lines only.
+    static const char *const lineKinds[]
+            = {"if x 42", "/* x ( */ 7", "\"s\" if 1", "(x) if", "/* a (", "b x", "c */ if 3"};
+    static const char *const pieces[]
+            = {"if 9", "x", "/* x */", "\"q\"", "12 if", "\n", "/*", "*/"};
+    QRandomGenerator random(7);
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i) {
+        const int kind = i % 7 < 4 ? int(random.bounded(4)) : i % 7;
+        text += QByteArray(int(random.bounded(6)), ' ') + lineKinds[kind] + '\n';
+    }
+    TextModel m;
+    m.setSyntax(syntax);
+    m.setSyntaxHighlighting(true);
+    m.setText(text);
+
+    auto differs = [&m, &syntax]() -> QString {
+        SyntaxList fresh;
+        fresh.parse(syntax);
+        fresh.highlight(m, nullptr);
+        const SyntaxList &got = *m.syntaxList();
+        if (got.spanLines() != m.lineCount() || fresh.spanLines() != m.lineCount())
+            return QStringLiteral("table of %1 lines for %2")
+                    .arg(got.spanLines())
+                    .arg(m.lineCount());
+        for (int i = 0; i < m.lineCount(); ++i) {
+            const SyntaxSpanRange g = got.lineSpans(i);
+            const SyntaxSpanRange w = fresh.lineSpans(i);
+            bool same = g.size() == w.size();
+            for (int k = 0; same && k < g.size(); ++k)
+                same = g[k].multiLine() == w[k].multiLine() && g[k].startCol() == w[k].startCol()
+                        && g[k].endCol() == w[k].endCol() && g[k].element() == w[k].element();
+            if (!same)
+                return QStringLiteral("line %1 differs").arg(i);
+        }
+        return QString();
+    };
+    for (int round = 0; round < 300; ++round) {
+        const int line = int(random.bounded(m.lineCount()));
+        const int col = int(random.bounded(m.lineLength(line) + 1));
+        if (random.bounded(2) == 0 || m.lineCount() < 3) {
+            m.cursorLine = line;
+            m.cursorCol = col;
+            // Comment markers alone (the last two pieces) come seldom.
+            const int draw = int(random.bounded(40));
+            const char *piece = pieces[draw < 38 ? draw % 6 : draw - 32];
+            m.insertText(QString::fromLatin1(piece) + QStringLiteral("\n"), false);
+        } else {
+            const int to = qMin(m.lineCount() - 1, line + int(random.bounded(4)));
+            m.removeText(line, to == line ? 0 : col, to, m.lineLength(to), false);
+        }
+        const QString diff = differs();
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + diff));
+    }
 }
 
 QTEST_MAIN(TestTextModel)
