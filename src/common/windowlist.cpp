@@ -94,8 +94,8 @@ bool WindowList::raiseEditor(const QString &path)
     for (WindowListItem *item = head->next; item; item = item->next) {
         if (item->kind != EditorWindow || !item->window)
             continue;
-        // Editor windows publish their absolute file path as a property.
-        if (item->window->property("filePath").toString() != path)
+        const auto *listed = dynamic_cast<const ListedWindow *>(item->window);
+        if (!listed || listed->filePath() != path)
             continue;
         item->window->showNormal();
         item->window->raise();

@@ -1,0 +1,54 @@
+// The editor's files, without windows: documents read and written byte for
+// byte (a document is written in place, so it keeps its inode, owner, mode and
+// links), and the two crash backups beside a document. Names are bytes: every
+// path is encoded with toBytes and handed to the system as it is.
+#ifndef VELMORAND_EDITOR_DOCUMENTFILE_H
+#define VELMORAND_EDITOR_DOCUMENTFILE_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace DocumentFile {
+
+// The whole file. False when it cannot be opened or read (a folder included).
+bool read(const QString &path, QByteArray *bytes);
+
+// Writes the bytes as the file's new contents in place: opened for writing
+// (created when missing) and truncated, every write checked (a short write is
+// continued), then fsync and close checked. False when any step fails; the
+// file may then hold part of the bytes.
+bool writeInPlace(const QString &path, const QByteArray &bytes);
+
+// Whether the user may write the file.
+bool isWritable(const QString &path);
+
+// path made absolute against the process working directory (as it stands,
+// with no links resolved).
+QString absolutePath(const QString &path);
+
+// The backup of path: ".~ " before its base name; the temporary backup:
+// ".~ T" before it.
+QByteArray backupName(const QString &path);
+QByteArray temporaryBackupName(const QString &path);
+
+// Whether either backup file of path exists (of any kind).
+bool backupsExist(const QString &path);
+
+// The backup to restore path from: among the backups that are regular files
+// owned by the user, the temporary one unless it is newer than the backup.
+// Empty when neither qualifies.
+QByteArray restoreCandidate(const QString &path);
+
+// Writes a backup of path holding the lines joined by line feeds: the bytes go
+// to the temporary backup (created afresh with the document's permission bits,
+// never through a link), which then replaces the backup. A failed backup leaves
+// no temporary file. False on failure.
+bool writeBackup(const QString &path, const QList<QByteArray> &lines);
+
+// Deletes both backup files of path (a link as a link).
+void removeBackups(const QString &path);
+
+} // namespace DocumentFile
+
+#endif
