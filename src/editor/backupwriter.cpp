@@ -19,15 +19,21 @@ BackupWriter::~BackupWriter()
         worker.join();
 }
 
-void BackupWriter::write(const QString &path, QList<QByteArray> lines)
+void BackupWriter::write(const QString &path, TextSnapshot text)
 {
     {
         std::unique_lock<std::mutex> lock(mutex);
-        pending = Job{path, std::move(lines), generation};
+        pending = Job{path, std::move(text), generation};
         if (!worker.joinable())
             worker = std::thread(&BackupWriter::run, this);
     }
     wake.notify_all();
+}
+
+TextSnapshot BackupWriter::emptySnapshot()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return std::move(spare);
 }
 
 void BackupWriter::remove(const QString &path)
@@ -51,6 +57,18 @@ bool BackupWriter::lastSucceeded()
 {
     std::unique_lock<std::mutex> lock(mutex);
     return succeeded;
+}
+
+bool BackupWriter::isBusy()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return pending || busy;
+}
+
+void BackupWriter::setIdleCallback(std::function<void()> callback)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    idleCallback = std::move(callback);
 }
 
 void BackupWriter::run()
@@ -81,12 +99,15 @@ void BackupWriter::run()
                 current = job.generation == generation;
             }
             if (current)
-                ok = DocumentFile::writeBackup(job.path, job.lines);
+                ok = DocumentFile::writeBackup(job.path, job.text);
         }
-        job.lines.clear();
+        job.text.clear();
         lock.lock();
+        spare = std::move(job.text);
         busy = false;
         succeeded = ok;
         idle.notify_all();
+        if (!pending && idleCallback)
+            idleCallback();
     }
 }

@@ -6,11 +6,12 @@
 #ifndef VELMORAND_EDITOR_BACKUPWRITER_H
 #define VELMORAND_EDITOR_BACKUPWRITER_H
 
-#include <QByteArray>
-#include <QList>
+#include "editor/documentfile.h"
+
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -25,9 +26,11 @@ public:
     BackupWriter(const BackupWriter &) = delete;
     BackupWriter &operator=(const BackupWriter &) = delete;
 
-    // Writes the backup of the document at path from the lines (a snapshot;
-    // lines share their bytes, so taking one costs no copy of the text).
-    void write(const QString &path, QList<QByteArray> lines);
+    // Writes the backup of the document at path holding the text.
+    void write(const QString &path, TextSnapshot text);
+    // An empty snapshot to fill for the next backup: the memory of one written
+    // before, so that taking a snapshot of a large text touches no new pages.
+    TextSnapshot emptySnapshot();
     // Drops a backup not yet begun, waits for the one being written, then
     // deletes both backup files of path.
     void remove(const QString &path);
@@ -35,12 +38,16 @@ public:
     void flush();
     // Whether the last backup written succeeded.
     bool lastSucceeded();
+    // Whether a backup is being written or waits.
+    bool isBusy();
+    // Called in the writing thread each time it has written what was asked.
+    void setIdleCallback(std::function<void()> callback);
 
 private:
     struct Job
     {
         QString path;
-        QList<QByteArray> lines;
+        TextSnapshot text;
         std::uint64_t generation = 0;
     };
 
@@ -50,6 +57,8 @@ private:
     std::condition_variable wake;
     std::condition_variable idle;
     std::optional<Job> pending;
+    TextSnapshot spare;
+    std::function<void()> idleCallback;
     bool busy = false;
     bool stopping = false;
     bool succeeded = true;

@@ -2,8 +2,11 @@
 
 #include "common/encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <memory>
 #include <ctime>
 
 #include <fcntl.h>
@@ -44,8 +47,10 @@ private:
 
 bool writeAll(int fd, const char *data, qsizetype size)
 {
+    // Large writes go in pieces so that the kernel's own limit never cuts one.
+    const qsizetype piece = qsizetype(1) << 30;
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
+        const ssize_t written = ::write(fd, data, size_t(qMin(size, piece)));
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -54,6 +59,35 @@ bool writeAll(int fd, const char *data, qsizetype size)
         size -= written;
     }
     return true;
+}
+
+// Writes the lines joined by line feeds, gathered in a buffer of a megabyte
+// (lines in a loaded block are copied once, from the block to the buffer).
+bool writeText(int fd, const TextSnapshot &text)
+{
+    const auto &lines = text.lines();
+    if (lines.size() == 1)
+        return writeAll(fd, lines.front().data, lines.front().size);
+    const qsizetype bufferSize = qsizetype(1) << 20;
+    std::unique_ptr<char[]> buffer(new char[size_t(bufferSize)]);
+    qsizetype used = 0;
+    auto put = [&](const char *data, qsizetype size) {
+        if (used + size > bufferSize) {
+            if (!writeAll(fd, buffer.get(), used))
+                return false;
+            used = 0;
+            if (size > bufferSize)
+                return writeAll(fd, data, size);
+        }
+        std::memcpy(buffer.get() + used, data, size_t(size));
+        used += size;
+        return true;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if ((i && !put("\n", 1)) || !put(lines[i].data, lines[i].size))
+            return false;
+    }
+    return writeAll(fd, buffer.get(), used);
 }
 
 bool closeChecked(int fd)
@@ -93,6 +127,47 @@ bool exists(const QByteArray &name)
 
 } // namespace
 
+void TextSnapshot::hold(const QByteArray &line, QArrayData *block)
+{
+    if (!block)
+        return;
+    last = block;
+    if (std::find(blocks.begin(), blocks.end(), block) != blocks.end())
+        return;
+    held.append(line);
+    // A block of a whole file is held once for all of its lines.
+    if (block->allocatedCapacity() >= (qsizetype(1) << 20))
+        blocks.push_back(block);
+}
+
+void TextSnapshot::clear()
+{
+    views.clear();
+    held.clear();
+    blocks.clear();
+    last = nullptr;
+}
+
+qsizetype TextSnapshot::byteCount() const
+{
+    qsizetype total = views.empty() ? 0 : qsizetype(views.size()) - 1;
+    for (const View &view : views)
+        total += view.size;
+    return total;
+}
+
+QByteArray TextSnapshot::joined() const
+{
+    QByteArray bytes;
+    bytes.reserve(byteCount());
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (i)
+            bytes.append('\n');
+        bytes.append(views[i].data, views[i].size);
+    }
+    return bytes;
+}
+
 namespace DocumentFile {
 
 bool read(const QString &path, QByteArray *bytes)
@@ -130,14 +205,14 @@ bool read(const QString &path, QByteArray *bytes)
     return true;
 }
 
-bool writeInPlace(const QString &path, const QByteArray &bytes)
+bool writeInPlace(const QString &path, const TextSnapshot &text)
 {
     const QByteArray name = toBytes(path);
     HeldFileSizeSignal held;
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes.constData(), bytes.size());
+    bool ok = writeText(fd, text);
     // Devices and pipes cannot be synced; there is nothing more to do for them.
     if (ok && ::fsync(fd) != 0 && errno != EINVAL)
         ok = false;
@@ -195,7 +270,7 @@ QByteArray restoreCandidate(const QString &path)
     return haveBackup ? backup : QByteArray();
 }
 
-bool writeBackup(const QString &path, const QList<QByteArray> &lines)
+bool writeBackup(const QString &path, const TextSnapshot &text)
 {
     const QByteArray backup = backupName(path);
     const QByteArray temporary = temporaryBackupName(path);
@@ -205,17 +280,6 @@ bool writeBackup(const QString &path, const QList<QByteArray> &lines)
     const mode_t mode
             = ::stat(toBytes(path).constData(), &document) == 0 ? document.st_mode & 0777 : 0600;
 
-    QByteArray data;
-    qsizetype total = lines.isEmpty() ? 0 : lines.size() - 1;
-    for (const QByteArray &line : lines)
-        total += line.size();
-    data.reserve(total);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i)
-            data.append('\n');
-        data.append(lines.at(i));
-    }
-
     HeldFileSizeSignal held;
     // Whatever stands at the temporary name goes (a link as a link); the new
     // file is made afresh, so nothing is written through a link.
@@ -224,7 +288,7 @@ bool writeBackup(const QString &path, const QList<QByteArray> &lines)
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data.constData(), data.size());
+    bool ok = ::fchmod(fd, mode) == 0 && writeText(fd, text);
     if (!closeChecked(fd))
         ok = false;
     if (ok && ::rename(temporary.constData(), backup.constData()) != 0)

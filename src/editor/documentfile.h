@@ -9,6 +9,55 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
+// A text as it stood at one moment, to be written while the text goes on
+// changing (in another thread too): the lines joined by line feeds. Taking it
+// costs no copy of the bytes: lines that live in a large block (a file loaded
+// whole) are kept as views into it, the block held by one reference, and any
+// other line by a shared copy. Lines never change their bytes in place while
+// they are shared, so what the snapshot shows stays as it was.
+class TextSnapshot
+{
+public:
+    TextSnapshot() = default;
+    // The whole text as one line (bytes with line feeds in them).
+    explicit TextSnapshot(const QByteArray &bytes) { append(bytes); }
+
+    void reserve(qsizetype lines) { views.reserve(size_t(lines)); }
+    // Empties the snapshot, keeping its memory for the next one.
+    void clear();
+    void append(const QByteArray &line)
+    {
+        // Reading the shared data's address detaches nothing.
+        QArrayData *block = const_cast<QByteArray &>(line).data_ptr().d_ptr();
+        if (block != last)
+            hold(line, block);
+        views.push_back({line.constData(), line.size()});
+    }
+
+    qsizetype lineCount() const { return qsizetype(views.size()); }
+    // The size of the joined text.
+    qsizetype byteCount() const;
+    // The joined text (tests).
+    QByteArray joined() const;
+
+    struct View
+    {
+        const char *data;
+        qsizetype size;
+    };
+    const std::vector<View> &lines() const { return views; }
+
+private:
+    void hold(const QByteArray &line, QArrayData *block);
+
+    std::vector<View> views;
+    QList<QByteArray> held;
+    std::vector<const void *> blocks; // large blocks held
+    const void *last = nullptr; // the block of the line held last
+};
+
 namespace DocumentFile {
 
 // The whole file. False when it cannot be opened or read (a folder included).
@@ -18,7 +67,7 @@ bool read(const QString &path, QByteArray *bytes);
 // (created when missing) and truncated, every write checked (a short write is
 // continued), then fsync and close checked. False when any step fails; the
 // file may then hold part of the bytes.
-bool writeInPlace(const QString &path, const QByteArray &bytes);
+bool writeInPlace(const QString &path, const TextSnapshot &text);
 
 // Whether the user may write the file.
 bool isWritable(const QString &path);
@@ -44,7 +93,7 @@ QByteArray restoreCandidate(const QString &path);
 // to the temporary backup (created afresh with the document's permission bits,
 // never through a link), which then replaces the backup. A failed backup leaves
 // no temporary file. False on failure.
-bool writeBackup(const QString &path, const QList<QByteArray> &lines);
+bool writeBackup(const QString &path, const TextSnapshot &text);
 
 // Deletes both backup files of path (a link as a link).
 void removeBackups(const QString &path);

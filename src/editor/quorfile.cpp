@@ -24,15 +24,13 @@ QString baseName(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Every line of the widget, sharing its bytes.
-QList<QByteArray> snapshotLines(const ColorTextWidget *widget)
+TextSnapshot snapshotOf(const ColorTextWidget *widget, TextSnapshot text = TextSnapshot())
 {
-    QList<QByteArray> lines;
     const int count = widget->lineCount();
-    lines.reserve(count);
+    text.reserve(count);
     for (int i = 0; i < count; ++i)
-        lines.append(widget->line(i));
-    return lines;
+        text.append(widget->line(i));
+    return text;
 }
 
 bool isEmptyText(const ColorTextWidget *widget)
@@ -77,7 +75,7 @@ bool QuorShell::offerRestore(const QString &path)
     // owner and links.
     QByteArray bytes;
     if (DocumentFile::read(fromBytes(candidate), &bytes)
-        && DocumentFile::writeInPlace(path, bytes))
+        && DocumentFile::writeInPlace(path, TextSnapshot(bytes)))
         return true;
     criticalBox(this, QStringLiteral("Restore Failed"),
                 QStringLiteral("The file ") + path
@@ -126,14 +124,33 @@ void QuorShell::backupFile()
         ++m_changeCount;
         return;
     }
-    m_backups->write(m_filePath, snapshotLines(m_textWidget));
     m_changeCount = 0;
+    requestBackup();
 }
+
+void QuorShell::requestBackup()
+{
+    // Taking a snapshot while a backup is written would slow both.
+    if (m_backups->isBusy()) {
+        m_backupWanted = true;
+        return;
+    }
+    m_backupWanted = false;
+    m_backups->write(m_filePath, snapshotOf(m_textWidget, m_backups->emptySnapshot()));
+}
+
+void QuorShell::backupWriterIdle()
+{
+    if (m_backupWanted && !m_closing && m_backupsOn && !m_fileName.isEmpty())
+        requestBackup();
+}
+
 
 void QuorShell::removeBackups()
 {
     if (m_filePath.isEmpty())
         return;
+    m_backupWanted = false;
     m_backups->remove(m_filePath);
     m_changeCount = 0;
 }
@@ -141,6 +158,10 @@ void QuorShell::removeBackups()
 void QuorShell::flushBackups()
 {
     m_backups->flush();
+    if (m_backupWanted) {
+        requestBackup();
+        m_backups->flush();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -176,7 +197,7 @@ bool QuorShell::saveFile()
         return saveFileAs();
     if (m_saved)
         return true;
-    if (!DocumentFile::writeInPlace(m_filePath, m_textWidget->textBytes())) {
+    if (!DocumentFile::writeInPlace(m_filePath, snapshotOf(m_textWidget))) {
         criticalBox(this, QStringLiteral("Save Failed"),
                     QStringLiteral("Internal save error.  Either you are not able to write to "
                                    "this file\nor there is a problem with the mount partition "
@@ -268,8 +289,10 @@ void QuorShell::finishClose(bool keepBackups)
     m_closing = true;
     if (keepBackups) {
         // The backup takes the text as it is now.
-        if (m_backupsOn && !m_fileName.isEmpty())
-            m_backups->write(m_filePath, snapshotLines(m_textWidget));
+        if (m_backupsOn && !m_fileName.isEmpty()) {
+            m_backups->flush();
+            requestBackup();
+        }
         m_backups->flush();
     } else {
         removeBackups();

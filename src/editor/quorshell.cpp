@@ -102,7 +102,9 @@ QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName,
     , m_backups(new BackupWriter)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_backups->setIdleCallback([this] {
+        QMetaObject::invokeMethod(this, [this] { backupWriterIdle(); }, Qt::QueuedConnection);
+    });
 
     m_bulletOn = picture("velmorand-picBulletOn");
     m_bulletOff = picture("velmorand-picBulletOff");

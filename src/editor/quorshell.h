@@ -136,6 +136,10 @@ private:
     // Offers to restore a backup of path; false when a restore failed (the
     // backups then stay).
     bool offerRestore(const QString &path);
+    // Writes a backup of the text now, or, while one is being written, as
+    // soon as that is done (from the text as it is then).
+    void requestBackup();
+    void backupWriterIdle();
     // Closes the window without asking; backups go unless keepBackups.
     void finishClose(bool keepBackups);
 
@@ -161,6 +165,7 @@ private:
     bool m_closingAll = false;
     bool m_closing = false;
     int m_changeCount = 0;
+    bool m_backupWanted = false;
     bool m_backupsOn = false;
     bool m_toolbarOn = false;
     std::unique_ptr<QuorPreferences> m_preferences;
