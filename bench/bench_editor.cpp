@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -206,12 +205,6 @@ int main(int argc, char **argv)
     // backups on) and nothing of the user's is touched.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
-    if (getenv("BENCH_NO_BACKUP")) {
-        QDir(home.path()).mkdir(QStringLiteral(".velmorand"));
-        QFile prefs(home.path() + QStringLiteral("/.velmorand/QuorPreferences"));
-        prefs.open(QIODevice::WriteOnly);
-        prefs.write("backup: Off\n");
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.c"));
     qint64 fileSize = 0;
@@ -274,8 +267,10 @@ int main(int argc, char **argv)
           qtMs > 0 ? QString::number(openMs / qtMs, 'f', 3) + QStringLiteral("x")
                    : QStringLiteral("-"),
           "< 1500 ms; >= 5x faster than QPlainTextEdit");
-    bench("editor open peak memory", QString::number(double(peakKb) / 1024, 'f', 1) + QStringLiteral(" MB"),
-          QStringLiteral("file ") + QString::number(double(fileSize) / 1048576, 'f', 1) + QStringLiteral(" MB"),
+    bench("editor open peak memory",
+          QString::number(double(peakKb) / 1024, 'f', 1) + QStringLiteral(" MB"),
+          QStringLiteral("file ") + QString::number(double(fileSize) / 1048576, 'f', 1)
+                  + QStringLiteral(" MB"),
           QString::number(double(peakKb) * 1024 / double(fileSize), 'f', 2) + QStringLiteral("x"),
           "< 4x the file");
 
@@ -304,7 +299,9 @@ int main(int argc, char **argv)
     const bool backupOk = DocumentFile::read(QFile::decodeName(backup), &backupBytes);
     const QByteArray expected = widget->textBytes();
     std::printf("backup after typing: %s\n",
-                !backupOk ? "missing" : backupBytes.size() <= expected.size() ? "present" : "?");
+                !backupOk                                       ? "missing"
+                        : backupBytes.size() <= expected.size() ? "present"
+                                                                : "?");
     bench("editor keystroke with backups, median", msText(percentile(keys, 0.5)),
           QStringLiteral("-"), QStringLiteral("-"), "< 1 ms");
     bench("editor keystroke with backups, 99th percentile", msText(percentile(keys, 0.99)),

@@ -182,8 +182,7 @@ bool read(const QString &path, QByteArray *bytes)
         return false;
     }
     // One read more than the size finds the end (or a file that grew).
-    QByteArray data(S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : 65536,
-                    Qt::Uninitialized);
+    QByteArray data(S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : 65536, Qt::Uninitialized);
     qsizetype used = 0;
     for (;;) {
         if (used == data.size())

@@ -145,7 +145,6 @@ void QuorShell::backupWriterIdle()
         requestBackup();
 }
 
-
 void QuorShell::removeBackups()
 {
     if (m_filePath.isEmpty())
@@ -266,10 +265,9 @@ bool QuorShell::closeEditor()
             answer = messageBox(this, Prompter::Warning, QStringLiteral("File Not Saved"), text,
                                 {QStringLiteral("Yes"), QStringLiteral("No")}, 1, -1);
         else
-            answer = messageBox(this, Prompter::Warning, QStringLiteral("File Not Saved"), text,
-                                {QStringLiteral("Yes"), QStringLiteral("No"),
-                                 QStringLiteral("Cancel")},
-                                0, 2);
+            answer = messageBox(
+                    this, Prompter::Warning, QStringLiteral("File Not Saved"), text,
+                    {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}, 0, 2);
         if (answer == 2)
             return false;
         if (answer == 0 && !saveFile()) {

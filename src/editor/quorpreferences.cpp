@@ -73,8 +73,7 @@ QuorPreferences::QuorPreferences()
     if (!id.isEmpty() && !wholeNumber(id, &m_fontId))
         m_fontId = 4;
 
-    if (!wholeNumber(value("tabWidth:"), &m_tabWidth) || m_tabWidth < 1
-        || m_tabWidth > maxTabWidth)
+    if (!wholeNumber(value("tabWidth:"), &m_tabWidth) || m_tabWidth < 1 || m_tabWidth > maxTabWidth)
         m_tabWidth = 2;
 
     const QString style = value("tabStyle:");
@@ -134,9 +133,9 @@ bool QuorPreferences::save(QWidget *parent, int fontId, int tabWidth, int tabSty
                            int columns, int rows)
 {
     const QString path = filePath();
-    const QByteArray text = fileText(fontId, tabWidth, tabStyle, syntax, backup, toolbar,
-                                     toolbarButtons, rightClickMenu, parenMatching, wordWrapping,
-                                     columns, rows);
+    const QByteArray text
+            = fileText(fontId, tabWidth, tabStyle, syntax, backup, toolbar, toolbarButtons,
+                       rightClickMenu, parenMatching, wordWrapping, columns, rows);
     if (writeFileReplacing(path, text))
         return true;
     criticalBox(parent, QStringLiteral("Preferences Not Saved"),

@@ -38,8 +38,8 @@ public:
     // The file's text for the given values (header line and twelve entries).
     static QByteArray fileText(int fontId, int tabWidth, int tabStyle, bool syntax, bool backup,
                                bool toolbar, const QString &toolbarButtons,
-                               const QString &rightClickMenu, bool parenMatching,
-                               int wordWrapping, int columns, int rows);
+                               const QString &rightClickMenu, bool parenMatching, int wordWrapping,
+                               int columns, int rows);
 
     // Writes the file from the arguments (through a temporary file that then
     // replaces it); the record's own values stay. A file that cannot be

@@ -77,7 +77,8 @@ QAction *addItem(QMenu *menu, const char *text, const char *pictureName, QKeySeq
     QAction *item = menu->addAction(iconOf(pictureName), QString::fromLatin1(text));
     if (!key.isEmpty())
         item->setShortcut(key);
-    QObject::connect(item, &QAction::triggered, receiver, [receiver, slot] { (receiver->*slot)(); });
+    QObject::connect(item, &QAction::triggered, receiver,
+                     [receiver, slot] { (receiver->*slot)(); });
     return item;
 }
 
@@ -93,8 +94,8 @@ QKeySequence alt(Qt::Key key)
 
 } // namespace
 
-QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName,
-                     QString *pasteBuffer, const QString &syntaxText)
+QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName, QString *pasteBuffer,
+                     const QString &syntaxText)
     : QMainWindow(nullptr)
     , m_application(app)
     , m_pasteBuffer(pasteBuffer)
@@ -103,7 +104,8 @@ QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName,
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_backups->setIdleCallback([this] {
-        QMetaObject::invokeMethod(this, [this] { backupWriterIdle(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this] { backupWriterIdle(); }, Qt::QueuedConnection);
     });
 
     m_bulletOn = picture("velmorand-picBulletOn");
@@ -374,8 +376,8 @@ QMenu *QuorShell::newOptionMenu(int, QMenu *&field)
     return field;
 }
 
-void QuorShell::placeOptionMenu(int number, QMenu *menu, const char *pictureName,
-                                const char *text, QMenu *old)
+void QuorShell::placeOptionMenu(int number, QMenu *menu, const char *pictureName, const char *text,
+                                QMenu *old)
 {
     QAction *before = nullptr;
     const QList<QAction *> items = m_preferencesMenu->actions();

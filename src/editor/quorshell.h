@@ -130,7 +130,8 @@ private:
     QMenu *newOptionMenu(int number, QMenu *&field);
     void placeOptionMenu(int number, QMenu *menu, const char *picture, const char *text,
                          QMenu *old);
-    void addBulletItem(QMenu *menu, const QString &text, int id, bool current, void (QuorShell::*slot)(int));
+    void addBulletItem(QMenu *menu, const QString &text, int id, bool current,
+                       void (QuorShell::*slot)(int));
     void setCaptionText(const QString &caption);
     void setIconName(const QString &name);
     // Offers to restore a backup of path; false when a restore failed (the

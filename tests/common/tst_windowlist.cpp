@@ -12,21 +12,20 @@
 #include <memory>
 
 // A top-level window with the displayWin() slot that every real window has.
-class TestWindow : public QWidget, public ListedWindow
+class TestWindow : public QWidget
 {
     Q_OBJECT
 public:
     explicit TestWindow(const QString &title, const QString &filePath = QString())
-        : path(filePath)
     {
         setWindowTitle(title);
+        if (!filePath.isNull())
+            setProperty("filePath", filePath);
         resize(200, 100);
     }
-    QString filePath() const override { return path; }
     int displayed = 0;
-    QString path;
 public Q_SLOTS:
-    void displayWin() override { ++displayed; }
+    void displayWin() { ++displayed; }
 };
 
 class TestWindowList : public QObject

@@ -90,7 +90,10 @@ protected:
         return ::lstat(name.constData(), &info) == 0;
     }
 
-    static void finishClosing() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void finishClosing()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     TemporaryHome *home = nullptr;
     ScriptedPrompter *prompter = nullptr;

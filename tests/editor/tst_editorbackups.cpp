@@ -145,12 +145,12 @@ void TestEditorBackups::restoreQuestion_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QByteArray>("loaded");
 
-    QTest::newRow("only the temporary") << false << true << 0 << QStringLiteral("Restore")
-                                        << QByteArray("temporary");
+    QTest::newRow("only the temporary")
+            << false << true << 0 << QStringLiteral("Restore") << QByteArray("temporary");
     QTest::newRow("only the backup")
             << true << false << 0 << QStringLiteral("Restore") << QByteArray("backup");
-    QTest::newRow("temporary older") << true << true << -5 << QStringLiteral("Restore")
-                                     << QByteArray("temporary");
+    QTest::newRow("temporary older")
+            << true << true << -5 << QStringLiteral("Restore") << QByteArray("temporary");
     QTest::newRow("same time takes the temporary")
             << true << true << 0 << QStringLiteral("Restore") << QByteArray("temporary");
     QTest::newRow("temporary newer")

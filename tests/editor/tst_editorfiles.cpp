@@ -183,7 +183,8 @@ void TestEditorFiles::saveWritesInPlace()
     const QString path = doc("doc.c");
     QVERIFY(writeFile(path, "old\n"));
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(doc("hard.c")).constData()),
+    QCOMPARE(::link(QFile::encodeName(path).constData(),
+                    QFile::encodeName(doc("hard.c")).constData()),
              0);
     QCOMPARE(::symlink("doc.c", QFile::encodeName(doc("soft.c")).constData()), 0);
     const ino_t inode = inodeOf(path);
@@ -257,14 +258,14 @@ void TestEditorFiles::closeQuestion_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QByteArray>("onDisk");
 
-    QTest::newRow("unchanged file asks nothing") << QByteArray() << true << QString() << true
-                                                 << QByteArray("text");
+    QTest::newRow("unchanged file asks nothing")
+            << QByteArray() << true << QString() << true << QByteArray("text");
     QTest::newRow("empty untitled asks nothing")
             << QByteArray() << false << QString() << true << QByteArray();
     QTest::newRow("Cancel keeps the window")
             << QByteArray("x") << true << QStringLiteral("Cancel") << false << QByteArray("text");
-    QTest::newRow("No closes unsaved") << QByteArray("x") << true << QStringLiteral("No") << true
-                                       << QByteArray("text");
+    QTest::newRow("No closes unsaved")
+            << QByteArray("x") << true << QStringLiteral("No") << true << QByteArray("text");
     QTest::newRow("Yes saves and closes")
             << QByteArray("x") << true << QStringLiteral("Yes") << true << QByteArray("xtext");
 }
@@ -287,10 +288,12 @@ void TestEditorFiles::closeQuestion()
     if (!answer.isEmpty()) {
         const Prompter::Message asked = prompter->asked.value(0).message;
         QCOMPARE(asked.caption, QStringLiteral("File Not Saved"));
-        QCOMPARE(asked.text, QStringLiteral("The file t.txt has been modified.\nDo you wish to save "
-                                            "the changes before closing?"));
-        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No"),
-                                             QStringLiteral("Cancel")}));
+        QCOMPARE(asked.text,
+                 QStringLiteral("The file t.txt has been modified.\nDo you wish to save "
+                                "the changes before closing?"));
+        QCOMPARE(asked.buttons,
+                 (QStringList{QStringLiteral("Yes"), QStringLiteral("No"),
+                              QStringLiteral("Cancel")}));
         QCOMPARE(asked.defaultButton, 0);
         QCOMPARE(asked.escapeButton, 2);
     } else {

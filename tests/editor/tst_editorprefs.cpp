@@ -25,7 +25,10 @@ private Q_SLOTS:
     void actionNames();
 
 private:
-    QString prefsFile() const { return home->path() + QStringLiteral("/.velmorand/QuorPreferences"); }
+    QString prefsFile() const
+    {
+        return home->path() + QStringLiteral("/.velmorand/QuorPreferences");
+    }
     // The record as one line: font, tab width, style, syntax, backup, tool bar,
     // paren, wrap, columns, rows.
     static QString summary(const QuorPreferences &p);
@@ -71,11 +74,10 @@ void TestEditorPrefs::reader_data()
 
     const QString defaults = QStringLiteral("4 2 0 1111 0 80x24");
     QTest::newRow("no file") << QByteArray("-") << defaults << QString();
-    QTest::newRow("fontSize 14") << QByteArray("fontSize: 14\n") << QStringLiteral("6 2 0 1111 0 80x24")
-                                 << QString();
-    QTest::newRow("fontId replaces fontSize")
-            << QByteArray("fontSize: 14\nfontId: 2\n") << QStringLiteral("2 2 0 1111 0 80x24")
-            << QString();
+    QTest::newRow("fontSize 14") << QByteArray("fontSize: 14\n")
+                                 << QStringLiteral("6 2 0 1111 0 80x24") << QString();
+    QTest::newRow("fontId replaces fontSize") << QByteArray("fontSize: 14\nfontId: 2\n")
+                                              << QStringLiteral("2 2 0 1111 0 80x24") << QString();
     QTest::newRow("fontId not a number")
             << QByteArray("fontSize: 8\nfontId: big\n") << defaults << QString();
     QTest::newRow("keys ignore case, words do not")
@@ -84,15 +86,16 @@ void TestEditorPrefs::reader_data()
     QTest::newRow("tab width 0") << QByteArray("tabWidth: 0\n") << defaults << QString();
     QTest::newRow("tab width 1000") << QByteArray("tabWidth: 1000\n")
                                     << QStringLiteral("4 1000 0 1111 0 80x24") << QString();
-    QTest::newRow("tab width above 1000") << QByteArray("tabWidth: 1001\n") << defaults << QString();
+    QTest::newRow("tab width above 1000")
+            << QByteArray("tabWidth: 1001\n") << defaults << QString();
     QTest::newRow("no wordWrapping keeps the tab style")
             << QByteArray("tabStyle: Emulate\n") << QStringLiteral("4 2 1 1111 0 80x24")
             << QString();
     QTest::newRow("rows 40") << QByteArray("rows: 40\ncolumns: 100\nwordWrapping: Continuous\n")
                              << QStringLiteral("4 2 0 1111 2 100x40") << QString();
     QTest::newRow("rows a word") << QByteArray("rows: many\n") << defaults << QString();
-    QTest::newRow("empty tool-bar list") << QByteArray("toolbarButtons: \n") << defaults
-                                         << QString();
+    QTest::newRow("empty tool-bar list")
+            << QByteArray("toolbarButtons: \n") << defaults << QString();
     QTest::newRow("tool-bar list") << QByteArray("#Quor Preferences:\ntoolbarButtons: Undo,Redo\n")
                                    << defaults << QStringLiteral("Undo,Redo");
 }
@@ -106,7 +109,8 @@ void TestEditorPrefs::reader()
         QVERIFY(writeFile(prefsFile(), file));
     const QuorPreferences prefs;
     QCOMPARE(summary(prefs), expected);
-    QCOMPARE(prefs.toolbarButtons(), toolbarButtons.isEmpty()
+    QCOMPARE(prefs.toolbarButtons(),
+             toolbarButtons.isEmpty()
                      ? QStringLiteral("Print File,Print Selection,Separator,Undo,Redo,Separator,"
                                       "Copy,Cut,Paste,Separator,Find,Replace,Goto Line")
                      : toolbarButtons);
@@ -134,11 +138,12 @@ void TestEditorPrefs::writerRoundTrip()
     QVERIFY(record.save(nullptr, fontId, tabWidth, tabStyle, false, true, false,
                         QStringLiteral("Undo,Separator"), QStringLiteral(""), true, wrap, 68, 25));
     const QuorPreferences read;
-    QCOMPARE(summary(read), QStringLiteral("%1 %2 %3 0101 %4 68x25")
-                                    .arg(fontId)
-                                    .arg(tabWidth)
-                                    .arg(tabStyle)
-                                    .arg(wrap));
+    QCOMPARE(summary(read),
+             QStringLiteral("%1 %2 %3 0101 %4 68x25")
+                     .arg(fontId)
+                     .arg(tabWidth)
+                     .arg(tabStyle)
+                     .arg(wrap));
     QCOMPARE(read.toolbarButtons(), QStringLiteral("Undo,Separator"));
     // An empty list reads back as the default one.
     QCOMPARE(read.rightClickMenu(), QuorPreferences::defaultRightClickMenu);
@@ -165,7 +170,8 @@ void TestEditorPrefs::failedWriteIsReported()
     QVERIFY(writeFile(home->path() + QStringLiteral("/.velmorand"), "a file"));
     prompter->answerMessage(0);
     QuorPreferences record;
-    QVERIFY(!record.save(nullptr, 1, 2, 0, true, true, true, QString(), QString(), true, 0, 80, 24));
+    QVERIFY(!record.save(nullptr, 1, 2, 0, true, true, true, QString(), QString(), true, 0, 80,
+                         24));
     QCOMPARE(prompter->messageLog(),
              QStringList{QStringLiteral("Critical|Preferences Not Saved|Cannot write the editor "
                                         "preferences file\n")
@@ -176,8 +182,8 @@ void TestEditorPrefs::actionNames_data()
 {
     QTest::addColumn<QString>("names");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("names and a separator")
-            << QStringLiteral("Undo,Redo,Separator,Copy") << QStringLiteral("Undo,Redo,Separator,Copy");
+    QTest::newRow("names and a separator") << QStringLiteral("Undo,Redo,Separator,Copy")
+                                           << QStringLiteral("Undo,Redo,Separator,Copy");
     QTest::newRow("a blank in front") << QStringLiteral("Undo, Redo") << QStringLiteral("Undo");
     QTest::newRow("empty entries") << QStringLiteral("Undo,,Redo,") << QStringLiteral("Undo,Redo");
     QTest::newRow("twice") << QStringLiteral("Undo,Undo") << QStringLiteral("Undo,Undo");
@@ -203,9 +209,10 @@ void TestEditorPrefs::actionNames()
         if (!entry.separator)
             entry.slot();
     }
-    QCOMPARE(ran, int(kept.split(QLatin1Char(','), Qt::SkipEmptyParts)
-                             .filter(QRegularExpression(QStringLiteral("^(?!Separator$)")))
-                             .size()));
+    QCOMPARE(ran,
+             int(kept.split(QLatin1Char(','), Qt::SkipEmptyParts)
+                         .filter(QRegularExpression(QStringLiteral("^(?!Separator$)")))
+                         .size()));
 }
 
 QTEST_MAIN(TestEditorPrefs)

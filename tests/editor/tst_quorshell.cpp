@@ -73,8 +73,7 @@ QStringList TestQuorShell::bullets(const QMenu *menu, const QPixmap &on)
 {
     QStringList texts;
     for (QAction *entry : menu->actions()) {
-        if (!entry->icon().isNull()
-            && entry->icon().pixmap(on.size()).toImage() == on.toImage())
+        if (!entry->icon().isNull() && entry->icon().pixmap(on.size()).toImage() == on.toImage())
             texts.append(entry->text());
     }
     return texts;
@@ -86,29 +85,28 @@ void TestQuorShell::menus_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QStringList>("keys");
     QTest::newRow("File") << QStringLiteral("&File")
-                          << sl({"New",    "Open",  "Save", "Save As", "Revert",
-                                         "Close",  "---",   "Print", "Print Selection"})
-                          << sl({"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+A", "Ctrl+E",
-                                         "Ctrl+Q", "",       "Ctrl+P", "Ctrl+J"});
+                          << sl({"New", "Open", "Save", "Save As", "Revert", "Close", "---",
+                                 "Print", "Print Selection"})
+                          << sl({"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+A", "Ctrl+E", "Ctrl+Q", "",
+                                 "Ctrl+P", "Ctrl+J"});
     QTest::newRow("Edit") << QStringLiteral("&Edit")
                           << sl({"Undo", "Redo", "---", "Copy", "Cut", "Paste", "---",
-                                         "Insert Ctrl Char", "---", "Preferences"})
-                          << sl({"Ctrl+Z", "Ctrl+D", "", "Ctrl+C", "Ctrl+X", "Ctrl+V",
-                                         "", "Ctrl+I", "", ""});
-    QTest::newRow("Search") << QStringLiteral("&Search")
-                            << sl({"Find", "Find Again", "Replace", "Replace Again", "---",
-                                           "Goto Line"})
+                                 "Insert Ctrl Char", "---", "Preferences"})
+                          << sl({"Ctrl+Z", "Ctrl+D", "", "Ctrl+C", "Ctrl+X", "Ctrl+V", "", "Ctrl+I",
+                                 "", ""});
+    QTest::newRow("Search") << QStringLiteral(
+            "&Search") << sl({"Find", "Find Again", "Replace", "Replace Again", "---", "Goto Line"})
                             << sl({"Ctrl+F", "Ctrl+G", "Ctrl+R", "Ctrl+T", "", "Ctrl+L"});
     QTest::newRow("Macro") << QStringLiteral("&Macro")
-                           << sl({"Start/Finish Learning", "Cancel Learn",
-                                          "Replay Keystrokes", "---", "Load Macro", "Save Current"})
+                           << sl({"Start/Finish Learning", "Cancel Learn", "Replay Keystrokes",
+                                  "---", "Load Macro", "Save Current"})
                            << sl({"Alt+L", "Alt+C", "Alt+R", "", "Alt+O", "Alt+A"});
-    QTest::newRow("Preferences")
-            << QStringLiteral("Preferences")
-            << sl({"Font", "Tabs", "Syntax Highlighting", "Incremental Backups", "Toolbar",
-                           "Right Click Menu", "Match Parenthesis", "Word Wrapping", "---",
-                           "Save Current"})
-            << sl({"", "", "", "", "", "", "", "", "", "Ctrl+U"});
+    QTest::newRow("Preferences") << QStringLiteral("Preferences")
+                                 << sl({"Font", "Tabs", "Syntax Highlighting",
+                                        "Incremental Backups", "Toolbar", "Right Click Menu",
+                                        "Match Parenthesis", "Word Wrapping", "---",
+                                        "Save Current"})
+                                 << sl({"", "", "", "", "", "", "", "", "", "Ctrl+U"});
 }
 
 void TestQuorShell::menus()
@@ -120,7 +118,7 @@ void TestQuorShell::menus()
     QCOMPARE(actionTexts(window->menuBar()->actions()),
              (sl({"&File", "&Edit", "&Search", "&Macro", "&Window", "---", "&Help"})));
     QMenu *popup = menu == QLatin1String("Preferences") ? window->preferencesMenu()
-                                                         : barMenu(window, qPrintable(menu));
+                                                        : barMenu(window, qPrintable(menu));
     QVERIFY(popup);
     QCOMPARE(actionTexts(popup->actions()), entries);
     QStringList shortcuts;
@@ -149,10 +147,12 @@ void TestQuorShell::statusAndCaption_data()
                            << QStringLiteral("Line: 1    Column: 0   (Saved)     (Macro) ")
                            << QStringLiteral("a[*]b.c");
     QTest::newRow("line 1000, column 100")
-            << QStringLiteral("far") << QStringLiteral("Line: 1000 Column: 100 (Saved)             ")
+            << QStringLiteral("far")
+            << QStringLiteral("Line: 1000 Column: 100 (Saved)             ")
             << QStringLiteral("a[*]b.c");
     QTest::newRow("line 10, column 10 with a tab")
-            << QStringLiteral("tab") << QStringLiteral("Line: 10   Column: 10  (Saved)             ")
+            << QStringLiteral("tab")
+            << QStringLiteral("Line: 10   Column: 10  (Saved)             ")
             << QStringLiteral("a[*]b.c");
 }
 
@@ -194,8 +194,8 @@ void TestQuorShell::fonts()
     QVERIFY(fontMenu);
     QCOMPARE(actionTexts(fontMenu->actions()),
              (sl({"Courier  8 pt", "Courier  10 pt", "Clean    12 pt", "Fixed    12 pt",
-                          "Courier  12 pt", "Fixed    14 pt", "Courier  14 pt", "Clean    16 pt",
-                          "Courier  16 pt", "Courier  20 pt"})));
+                  "Courier  12 pt", "Fixed    14 pt", "Courier  14 pt", "Clean    16 pt",
+                  "Courier  16 pt", "Courier  20 pt"})));
     QPixmap on;
     pixmaps->get(QStringLiteral("velmorand-picBulletOn"), &on);
     QCOMPARE(bullets(fontMenu, on), sl({"Courier  12 pt"}));
@@ -235,7 +235,9 @@ void TestQuorShell::optionSubmenus()
     ColorTextWidget *text = window->textWidget();
     QPixmap on;
     pixmaps->get(QStringLiteral("velmorand-picBulletOn"), &on);
-    auto submenu = [window](int index) { return window->preferencesMenu()->actions().at(index)->menu(); };
+    auto submenu = [window](int index) {
+        return window->preferencesMenu()->actions().at(index)->menu();
+    };
     QVERIFY(!text->syntaxHighlighting());
     QVERIFY(!text->parenMatching());
     QCOMPARE(bullets(submenu(2), on), sl({"Off"}));
@@ -252,7 +254,8 @@ void TestQuorShell::optionSubmenus()
     window->wordWrapping(5);
     QCOMPARE(bullets(submenu(7), on), sl({"None"}));
     QCOMPARE(actionTexts(submenu(7)->actions()), (sl({"None", "New Line", "Continuous"})));
-    QCOMPARE(actionTexts(window->preferencesMenu()->actions()).at(7), QStringLiteral("Word Wrapping"));
+    QCOMPARE(actionTexts(window->preferencesMenu()->actions()).at(7),
+             QStringLiteral("Word Wrapping"));
 }
 
 // A separator stands as two in the tool bar and one in the popup; Off hides
@@ -266,8 +269,7 @@ void TestQuorShell::toolbarAndPopup()
     QCOMPARE(bar->objectName(), QStringLiteral("CustomToolBar"));
     QCOMPARE(actionTexts(bar->actions()), (sl({"Undo", "---", "---", "Copy"})));
     QCOMPARE(bar->actions().at(0)->toolTip(), QStringLiteral("Undo"));
-    QCOMPARE(actionTexts(window->rightClickPopup()->actions()),
-             (sl({"Paste", "---", "About"})));
+    QCOMPARE(actionTexts(window->rightClickPopup()->actions()), (sl({"Paste", "---", "About"})));
 
     // The entries run the widget's slots.
     ColorTextWidget *text = window->textWidget();
