@@ -148,6 +148,12 @@ void TestEditorPrefs::writerRoundTrip()
     // An empty list reads back as the default one.
     QCOMPARE(read.rightClickMenu(), QuorPreferences::defaultRightClickMenu);
     QCOMPARE(record.fontId(), 4); // the record keeps what it read
+    if (QByteArray(QTest::currentDataTag()) == "defaults")
+        QCOMPARE(readFile(prefsFile()),
+                 QByteArray("#Quor Preferences:\nfontId: 4\ntabWidth: 2\ntabStyle: Stops\n"
+                            "syntax: Off\nbackup: On\ntoolbar: Off\n"
+                            "toolbarButtons: Undo,Separator\nrightClickMenu: \n"
+                            "parenMatching: On\nwordWrapping: None\ncolumns: 68\nrows: 25\n"));
 }
 
 void TestEditorPrefs::pathWithoutHome()
