@@ -36,6 +36,19 @@ TextSnapshot BackupWriter::emptySnapshot()
     return std::move(spare);
 }
 
+void BackupWriter::prepare(qsizetype lines)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (lines <= spare.capacity())
+            return;
+        prepareLines = lines;
+        if (!worker.joinable())
+            worker = std::thread(&BackupWriter::run, this);
+    }
+    wake.notify_all();
+}
+
 void BackupWriter::remove(const QString &path)
 {
     {
@@ -82,7 +95,18 @@ void BackupWriter::run()
 
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        wake.wait(lock, [this] { return pending || stopping; });
+        wake.wait(lock, [this] { return pending || stopping || prepareLines > 0; });
+        if (!pending && prepareLines > 0) {
+            const qsizetype lines = prepareLines;
+            prepareLines = 0;
+            TextSnapshot room = std::move(spare);
+            lock.unlock();
+            room.prepare(lines);
+            lock.lock();
+            if (room.capacity() > spare.capacity())
+                spare = std::move(room);
+            continue;
+        }
         if (!pending)
             break;
         Job job = std::move(*pending);

@@ -31,6 +31,10 @@ public:
     // An empty snapshot to fill for the next backup: the memory of one written
     // before, so that taking a snapshot of a large text touches no new pages.
     TextSnapshot emptySnapshot();
+    // Has the memory for a snapshot of that many lines made ready in the
+    // writing thread, so that the first backup of a large text is as quick to
+    // take as the next ones.
+    void prepare(qsizetype lines);
     // Drops a backup not yet begun, waits for the one being written, then
     // deletes both backup files of path.
     void remove(const QString &path);
@@ -58,6 +62,7 @@ private:
     std::condition_variable idle;
     std::optional<Job> pending;
     TextSnapshot spare;
+    qsizetype prepareLines = 0;
     std::function<void()> idleCallback;
     bool busy = false;
     bool stopping = false;

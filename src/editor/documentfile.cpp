@@ -148,6 +148,13 @@ void TextSnapshot::clear()
     last = nullptr;
 }
 
+void TextSnapshot::prepare(qsizetype lines)
+{
+    clear();
+    views.resize(size_t(lines), View{nullptr, 0});
+    views.clear();
+}
+
 qsizetype TextSnapshot::byteCount() const
 {
     qsizetype total = views.empty() ? 0 : qsizetype(views.size()) - 1;

@@ -27,6 +27,10 @@ public:
     void reserve(qsizetype lines) { views.reserve(size_t(lines)); }
     // Empties the snapshot, keeping its memory for the next one.
     void clear();
+    // Makes room for that many lines, the memory touched, so that filling it
+    // later faults in no pages.
+    void prepare(qsizetype lines);
+    qsizetype capacity() const { return qsizetype(views.capacity()); }
     void append(const QByteArray &line)
     {
         // Reading the shared data's address detaches nothing.

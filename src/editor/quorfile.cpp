@@ -121,6 +121,11 @@ void QuorShell::backupFile()
     if (!m_backupsOn || m_fileName.isEmpty())
         return;
     if (m_changeCount <= 9) {
+        // The first change of a count readies the room for the snapshot of a
+        // large text while the next ten are typed.
+        const int lines = m_textWidget->lineCount();
+        if (m_changeCount == 0 && lines > 100000)
+            m_backups->prepare(lines + lines / 16);
         ++m_changeCount;
         return;
     }
