@@ -2,7 +2,11 @@
 
 #include "capture/capturedialog.h"
 #include "capture/child.h"
+#include "common/globals.h"
+#include "editor/quorshell.h"
 #include "navigator/navshell.h"
+
+#include <QApplication>
 
 bool AppLauncher::startDetached(const QString &folder, const QString &command)
 {
@@ -18,8 +22,9 @@ void AppLauncher::runCaptured(const CapturedCommand &command)
 
 QWidget *AppLauncher::openEditor(const QString &path, const QString &syntax)
 {
-    // The editor window comes with its own issue.
-    Q_UNUSED(path);
-    Q_UNUSED(syntax);
-    return nullptr;
+    auto *editor = new QuorShell(qApp, nullptr, path, &pasteBuffer, syntax);
+    // Every editor window is asked about unsaved changes when the navigator exits.
+    if (NavShell *shell = NavShell::shell())
+        QObject::connect(shell, &NavShell::exiting, editor, &QuorShell::closeQuor);
+    return editor;
 }

@@ -32,3 +32,17 @@ ActionBlock *helpActions = nullptr;
 
 int firstDropDownId = 100;
 int helpMenuId = 500;
+
+namespace {
+ModuleSource moduleSource = nullptr;
+}
+
+void setProjectModuleSource(ModuleSource source)
+{
+    moduleSource = source;
+}
+
+Module *projectModule()
+{
+    return moduleSource ? moduleSource() : nullptr;
+}

@@ -94,8 +94,11 @@ bool WindowList::raiseEditor(const QString &path)
     for (WindowListItem *item = head->next; item; item = item->next) {
         if (item->kind != EditorWindow || !item->window)
             continue;
-        // Editor windows publish their absolute file path as a property.
-        if (item->window->property("filePath").toString() != path)
+        // Windows not yet made listed windows publish the path as a property.
+        const auto *listed = dynamic_cast<const ListedWindow *>(item->window);
+        const QString shown = listed ? listed->filePath()
+                                     : item->window->property("filePath").toString();
+        if (shown != path)
             continue;
         item->window->showNormal();
         item->window->raise();

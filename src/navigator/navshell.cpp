@@ -123,6 +123,7 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
     , app(app)
 {
     instance = this;
+    setProjectModuleSource([]() -> Module * { return instance ? instance->module() : nullptr; });
     setMinimumSize(250, 125);
     setWindowTitle(QStringLiteral("Velmorand"));
 

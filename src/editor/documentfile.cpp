@@ -1,0 +1,313 @@
+#include "editor/documentfile.h"
+
+#include "common/encoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <ctime>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A write past the file size limit raises SIGXFSZ, whose default action ends
+// the process: it is held back while the writes run (the write then fails with
+// EFBIG) and taken off again before it is let through.
+class HeldFileSizeSignal
+{
+public:
+    HeldFileSizeSignal()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &set, &previous);
+    }
+    ~HeldFileSizeSignal()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGXFSZ);
+        const timespec none = {0, 0};
+        while (sigtimedwait(&set, nullptr, &none) == SIGXFSZ) { }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    HeldFileSizeSignal(const HeldFileSizeSignal &) = delete;
+    HeldFileSizeSignal &operator=(const HeldFileSizeSignal &) = delete;
+
+private:
+    sigset_t previous;
+};
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    // Large writes go in pieces so that the kernel's own limit never cuts one.
+    const qsizetype piece = qsizetype(1) << 30;
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(qMin(size, piece)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Writes the lines joined by line feeds, gathered in a buffer of a megabyte
+// (lines in a loaded block are copied once, from the block to the buffer).
+bool writeText(int fd, const TextSnapshot &text)
+{
+    const auto &lines = text.lines();
+    if (lines.size() == 1)
+        return writeAll(fd, lines.front().data, lines.front().size);
+    const qsizetype bufferSize = qsizetype(1) << 20;
+    std::unique_ptr<char[]> buffer(new char[size_t(bufferSize)]);
+    qsizetype used = 0;
+    auto put = [&](const char *data, qsizetype size) {
+        if (used + size > bufferSize) {
+            if (!writeAll(fd, buffer.get(), used))
+                return false;
+            used = 0;
+            if (size > bufferSize)
+                return writeAll(fd, data, size);
+        }
+        std::memcpy(buffer.get() + used, data, size_t(size));
+        used += size;
+        return true;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if ((i && !put("\n", 1)) || !put(lines[i].data, lines[i].size))
+            return false;
+    }
+    return writeAll(fd, buffer.get(), used);
+}
+
+bool closeChecked(int fd)
+{
+    // Linux releases the descriptor even when close reports an error.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+QByteArray prefixedName(const QString &path, const char *prefix)
+{
+    const QByteArray bytes = toBytes(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    return bytes.left(slash + 1) + prefix + bytes.mid(slash + 1);
+}
+
+bool ownRegularFile(const QByteArray &name, timespec *modified)
+{
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    *modified = info.st_mtim;
+    return true;
+}
+
+bool later(const timespec &a, const timespec &b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+bool exists(const QByteArray &name)
+{
+    struct stat info;
+    return ::lstat(name.constData(), &info) == 0;
+}
+
+} // namespace
+
+void TextSnapshot::hold(const QByteArray &line, QArrayData *block)
+{
+    if (!block)
+        return;
+    last = block;
+    if (std::find(blocks.begin(), blocks.end(), block) != blocks.end())
+        return;
+    held.append(line);
+    // A block of a whole file is held once for all of its lines.
+    if (block->allocatedCapacity() >= (qsizetype(1) << 20))
+        blocks.push_back(block);
+}
+
+void TextSnapshot::clear()
+{
+    views.clear();
+    held.clear();
+    blocks.clear();
+    last = nullptr;
+}
+
+void TextSnapshot::prepare(qsizetype lines)
+{
+    clear();
+    views.resize(size_t(lines), View{nullptr, 0});
+    views.clear();
+}
+
+qsizetype TextSnapshot::byteCount() const
+{
+    qsizetype total = views.empty() ? 0 : qsizetype(views.size()) - 1;
+    for (const View &view : views)
+        total += view.size;
+    return total;
+}
+
+QByteArray TextSnapshot::joined() const
+{
+    QByteArray bytes;
+    bytes.reserve(byteCount());
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (i)
+            bytes.append('\n');
+        bytes.append(views[i].data, views[i].size);
+    }
+    return bytes;
+}
+
+namespace DocumentFile {
+
+bool read(const QString &path, QByteArray *bytes)
+{
+    const QByteArray name = toBytes(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // One read more than the size finds the end (or a file that grew).
+    QByteArray data(S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : 65536, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t got = ::read(fd, data.data() + used, size_t(data.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    ::close(fd);
+    data.truncate(used);
+    *bytes = std::move(data);
+    return true;
+}
+
+bool writeInPlace(const QString &path, const TextSnapshot &text)
+{
+    const QByteArray name = toBytes(path);
+    HeldFileSizeSignal held;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = writeText(fd, text);
+    // Devices and pipes cannot be synced; there is nothing more to do for them.
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL)
+        ok = false;
+    if (!closeChecked(fd))
+        ok = false;
+    return ok;
+}
+
+bool isWritable(const QString &path)
+{
+    return ::access(toBytes(path).constData(), W_OK) == 0;
+}
+
+QString absolutePath(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    QByteArray folder(4096, Qt::Uninitialized);
+    while (!::getcwd(folder.data(), size_t(folder.size()))) {
+        if (errno != ERANGE)
+            return path;
+        folder.resize(folder.size() * 2);
+    }
+    folder.truncate(qsizetype(qstrlen(folder.constData())));
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return fromBytes(folder) + path;
+}
+
+QByteArray backupName(const QString &path)
+{
+    return prefixedName(path, ".~ ");
+}
+
+QByteArray temporaryBackupName(const QString &path)
+{
+    return prefixedName(path, ".~ T");
+}
+
+bool backupsExist(const QString &path)
+{
+    return exists(backupName(path)) || exists(temporaryBackupName(path));
+}
+
+QByteArray restoreCandidate(const QString &path)
+{
+    const QByteArray backup = backupName(path);
+    const QByteArray temporary = temporaryBackupName(path);
+    timespec backupTime = {0, 0};
+    timespec temporaryTime = {0, 0};
+    const bool haveBackup = ownRegularFile(backup, &backupTime);
+    const bool haveTemporary = ownRegularFile(temporary, &temporaryTime);
+    if (haveTemporary && (!haveBackup || !later(temporaryTime, backupTime)))
+        return temporary;
+    return haveBackup ? backup : QByteArray();
+}
+
+bool writeBackup(const QString &path, const TextSnapshot &text)
+{
+    const QByteArray backup = backupName(path);
+    const QByteArray temporary = temporaryBackupName(path);
+
+    // The backup is as private as the document.
+    struct stat document;
+    const mode_t mode
+            = ::stat(toBytes(path).constData(), &document) == 0 ? document.st_mode & 0777 : 0600;
+
+    HeldFileSizeSignal held;
+    // Whatever stands at the temporary name goes (a link as a link); the new
+    // file is made afresh, so nothing is written through a link.
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0 && writeText(fd, text);
+    if (!closeChecked(fd))
+        ok = false;
+    if (ok && ::rename(temporary.constData(), backup.constData()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
+void removeBackups(const QString &path)
+{
+    ::unlink(temporaryBackupName(path).constData());
+    ::unlink(backupName(path).constData());
+}
+
+} // namespace DocumentFile

@@ -1,0 +1,107 @@
+// The editor's files, without windows: documents read and written byte for
+// byte (a document is written in place, so it keeps its inode, owner, mode and
+// links), and the two crash backups beside a document. Names are bytes: every
+// path is encoded with toBytes and handed to the system as it is.
+#ifndef VELMORAND_EDITOR_DOCUMENTFILE_H
+#define VELMORAND_EDITOR_DOCUMENTFILE_H
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// A text as it stood at one moment, to be written while the text goes on
+// changing (in another thread too): the lines joined by line feeds. Taking it
+// costs no copy of the bytes: lines that live in a large block (a file loaded
+// whole) are kept as views into it, the block held by one reference, and any
+// other line by a shared copy. Lines never change their bytes in place while
+// they are shared, so what the snapshot shows stays as it was.
+class TextSnapshot
+{
+public:
+    TextSnapshot() = default;
+    // The whole text as one line (bytes with line feeds in them).
+    explicit TextSnapshot(const QByteArray &bytes) { append(bytes); }
+
+    void reserve(qsizetype lines) { views.reserve(size_t(lines)); }
+    // Empties the snapshot, keeping its memory for the next one.
+    void clear();
+    // Makes room for that many lines, the memory touched, so that filling it
+    // later faults in no pages.
+    void prepare(qsizetype lines);
+    qsizetype capacity() const { return qsizetype(views.capacity()); }
+    void append(const QByteArray &line)
+    {
+        // Reading the shared data's address detaches nothing.
+        QArrayData *block = const_cast<QByteArray &>(line).data_ptr().d_ptr();
+        if (block != last)
+            hold(line, block);
+        views.push_back({line.constData(), line.size()});
+    }
+
+    qsizetype lineCount() const { return qsizetype(views.size()); }
+    // The size of the joined text.
+    qsizetype byteCount() const;
+    // The joined text (tests).
+    QByteArray joined() const;
+
+    struct View
+    {
+        const char *data;
+        qsizetype size;
+    };
+    const std::vector<View> &lines() const { return views; }
+
+private:
+    void hold(const QByteArray &line, QArrayData *block);
+
+    std::vector<View> views;
+    QList<QByteArray> held;
+    std::vector<const void *> blocks; // large blocks held
+    const void *last = nullptr; // the block of the line held last
+};
+
+namespace DocumentFile {
+
+// The whole file. False when it cannot be opened or read (a folder included).
+bool read(const QString &path, QByteArray *bytes);
+
+// Writes the bytes as the file's new contents in place: opened for writing
+// (created when missing) and truncated, every write checked (a short write is
+// continued), then fsync and close checked. False when any step fails; the
+// file may then hold part of the bytes.
+bool writeInPlace(const QString &path, const TextSnapshot &text);
+
+// Whether the user may write the file.
+bool isWritable(const QString &path);
+
+// path made absolute against the process working directory (as it stands,
+// with no links resolved).
+QString absolutePath(const QString &path);
+
+// The backup of path: ".~ " before its base name; the temporary backup:
+// ".~ T" before it.
+QByteArray backupName(const QString &path);
+QByteArray temporaryBackupName(const QString &path);
+
+// Whether either backup file of path exists (of any kind).
+bool backupsExist(const QString &path);
+
+// The backup to restore path from: among the backups that are regular files
+// owned by the user, the temporary one unless it is newer than the backup.
+// Empty when neither qualifies.
+QByteArray restoreCandidate(const QString &path);
+
+// Writes a backup of path holding the lines joined by line feeds: the bytes go
+// to the temporary backup (created afresh with the document's permission bits,
+// never through a link), which then replaces the backup. A failed backup leaves
+// no temporary file. False on failure.
+bool writeBackup(const QString &path, const TextSnapshot &text);
+
+// Deletes both backup files of path (a link as a link).
+void removeBackups(const QString &path);
+
+} // namespace DocumentFile
+
+#endif

@@ -1,0 +1,245 @@
+// Crash backups: when they are written and removed, what they hold, how they
+// are made safely, and the restore question on load.
+#include "editorfixture.h"
+
+#include "editor/documentfile.h"
+
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Sets a file's modification time to seconds after the epoch.
+bool setTime(const QByteArray &name, time_t seconds)
+{
+    const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimes(name.constData(), times) == 0;
+}
+
+} // namespace
+
+class TestEditorBackups : public EditorFixture
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { setUpEditor(); }
+    void cleanup() { tearDownEditor(); }
+
+    void eleventhChangeWritesBackup();
+    void switchingBackups();
+    void untitledWindowHasNoBackups();
+    void backupIsPrivateAndNeverFollowsLinks();
+    void restoreQuestion_data();
+    void restoreQuestion();
+    void restoreOffersOnlyOwnRegularFiles();
+    void failedRestoreKeepsBackups();
+};
+
+void TestEditorBackups::eleventhChangeWritesBackup()
+{
+    const QString path = doc("main.c");
+    QVERIFY(writeFile(path, "int main;\n"));
+    QuorShell *window = open(path);
+    const QByteArray backup = docs->path().toLocal8Bit() + "/.~ main.c";
+    QCOMPARE(DocumentFile::backupName(path), backup);
+    QCOMPARE(DocumentFile::temporaryBackupName(path), docs->path().toLocal8Bit() + "/.~ Tmain.c");
+
+    type(window, QByteArray(10, 'a'));
+    window->flushBackups();
+    QVERIFY(!exists(backup));
+    type(window, "b");
+    window->flushBackups();
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(10, 'a') + "bint main;\n");
+    QVERIFY(!exists(DocumentFile::temporaryBackupName(path)));
+    QCOMPARE(window->changeCount(), 0);
+
+    // The count starts again: ten more changes leave the backup as it was.
+    type(window, QByteArray(10, 'c'));
+    window->flushBackups();
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(10, 'a') + "bint main;\n");
+
+    QVERIFY(window->saveFile());
+    QVERIFY(!exists(backup));
+}
+
+void TestEditorBackups::switchingBackups()
+{
+    const QString path = doc("s.txt");
+    QVERIFY(writeFile(path, "s"));
+    QuorShell *window = open(path);
+    const QByteArray backup = DocumentFile::backupName(path);
+    QVERIFY(window->backupsOn());
+
+    // On in an unchanged window writes nothing; with changes, at once.
+    window->maintainBackups(0);
+    window->flushBackups();
+    QVERIFY(!exists(backup));
+    type(window, "x");
+    window->maintainBackups(0);
+    window->flushBackups();
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray("xs"));
+
+    window->maintainBackups(1);
+    QVERIFY(!window->backupsOn());
+    QVERIFY(!exists(backup));
+    type(window, QByteArray(30, 'y'));
+    window->flushBackups();
+    QVERIFY(!exists(backup));
+}
+
+void TestEditorBackups::untitledWindowHasNoBackups()
+{
+    QuorShell *window = open(QString());
+    type(window, QByteArray(25, 'u'));
+    window->maintainBackups(0);
+    window->flushBackups();
+    QCOMPARE(QDir(docs->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(QDir::current().entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+}
+
+// The backup of a private file is private, and links planted at either
+// backup name are replaced, never written through.
+void TestEditorBackups::backupIsPrivateAndNeverFollowsLinks()
+{
+    const QString path = doc("secret.txt");
+    QVERIFY(writeFile(path, "secret"));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    QVERIFY(writeFile(doc("victim"), "victim"));
+    const QByteArray backup = DocumentFile::backupName(path);
+    const QByteArray temporary = DocumentFile::temporaryBackupName(path);
+    const QByteArray victim = QFile::encodeName(doc("victim"));
+    QCOMPARE(::symlink(victim.constData(), backup.constData()), 0);
+    QCOMPARE(::symlink(victim.constData(), temporary.constData()), 0);
+
+    QuorShell *window = open(path); // the links are no backups to restore
+    QVERIFY(prompter->asked.isEmpty());
+    QVERIFY(!exists(backup));
+    QCOMPARE(::symlink(victim.constData(), backup.constData()), 0);
+    QCOMPARE(::symlink(victim.constData(), temporary.constData()), 0);
+    type(window, QByteArray(11, 'p'));
+    window->flushBackups();
+
+    QCOMPARE(readFile(doc("victim")), QByteArray("victim"));
+    struct stat info;
+    QCOMPARE(::lstat(backup.constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(11, 'p') + "secret");
+    QVERIFY(!exists(temporary));
+}
+
+void TestEditorBackups::restoreQuestion_data()
+{
+    QTest::addColumn<bool>("withBackup");
+    QTest::addColumn<bool>("withTemporary");
+    QTest::addColumn<int>("temporaryAge"); // seconds the temporary is newer than the backup
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("loaded");
+
+    QTest::newRow("only the temporary")
+            << false << true << 0 << QStringLiteral("Restore") << QByteArray("temporary");
+    QTest::newRow("only the backup")
+            << true << false << 0 << QStringLiteral("Restore") << QByteArray("backup");
+    QTest::newRow("temporary older")
+            << true << true << -5 << QStringLiteral("Restore") << QByteArray("temporary");
+    QTest::newRow("same time takes the temporary")
+            << true << true << 0 << QStringLiteral("Restore") << QByteArray("temporary");
+    QTest::newRow("temporary newer")
+            << true << true << 5 << QStringLiteral("Restore") << QByteArray("backup");
+    QTest::newRow("Ignore") << true << true << 0 << QStringLiteral("Ignore")
+                            << QByteArray("document");
+}
+
+// Restore writes the chosen backup into the document itself; the load then
+// removes both backups.
+void TestEditorBackups::restoreQuestion()
+{
+    QFETCH(bool, withBackup);
+    QFETCH(bool, withTemporary);
+    QFETCH(int, temporaryAge);
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, loaded);
+    const QString path = doc("r.txt");
+    QVERIFY(writeFile(path, "document"));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const ino_t inode = inodeOf(path);
+    const QByteArray backup = DocumentFile::backupName(path);
+    const QByteArray temporary = DocumentFile::temporaryBackupName(path);
+    if (withBackup) {
+        QVERIFY(writeFile(QFile::decodeName(backup), "backup"));
+        QVERIFY(setTime(backup, 1000000));
+    }
+    if (withTemporary) {
+        QVERIFY(writeFile(QFile::decodeName(temporary), "temporary"));
+        QVERIFY(setTime(temporary, 1000000 + temporaryAge));
+    }
+
+    prompter->answerMessage(answer);
+    QuorShell *window = open(path);
+    QCOMPARE(prompter->messageLog(),
+             QStringList{QStringLiteral(
+                     "Warning|Backup File Detected|A backup file was detected for this data\n"
+                     "file.  This means that Velmorand closed\nunexpectedly while this file was "
+                     "open and\ncontained unsaved data.  You can either\nrestore this file from "
+                     "the backup or\nignore and remove the backup and load\nthe file from the "
+                     "last save.|Restore/Ignore")});
+    QCOMPARE(prompter->asked.at(0).message.defaultButton, 0);
+    QCOMPARE(prompter->asked.at(0).message.escapeButton, 1);
+    QCOMPARE(window->textWidget()->textBytes(), loaded);
+    QCOMPARE(readFile(path), loaded);
+    QCOMPARE(inodeOf(path), inode);
+    QVERIFY(!exists(backup));
+    QVERIFY(!exists(temporary));
+}
+
+void TestEditorBackups::restoreOffersOnlyOwnRegularFiles()
+{
+    const QString path = doc("d.txt");
+    QVERIFY(writeFile(path, "document"));
+    QVERIFY(writeFile(doc("elsewhere"), "planted"));
+    const QByteArray backup = DocumentFile::backupName(path);
+    QCOMPARE(::symlink(QFile::encodeName(doc("elsewhere")).constData(), backup.constData()), 0);
+    QVERIFY(QDir(docs->path()).mkdir(QFile::decodeName(DocumentFile::temporaryBackupName(path))));
+
+    QuorShell *window = open(path);
+    QVERIFY(prompter->asked.isEmpty());
+    QCOMPARE(window->textWidget()->textBytes(), QByteArray("document"));
+    QCOMPARE(readFile(doc("elsewhere")), QByteArray("planted"));
+    QVERIFY(!exists(backup));
+}
+
+// When the backup cannot be written into the document, a box says so and the
+// backups stay for another try.
+void TestEditorBackups::failedRestoreKeepsBackups()
+{
+    const QString path = doc("f.txt");
+    QVERIFY(writeFile(path, "short"));
+    const QByteArray backup = DocumentFile::backupName(path);
+    QVERIFY(writeFile(QFile::decodeName(backup), QByteArray(5000, 'b')));
+    rlimit old;
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 1000;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    prompter->answerMessage(QStringLiteral("Restore"));
+    prompter->answerMessage(QStringLiteral("Ok"));
+    QuorShell *window = open(path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QCOMPARE(prompter->asked.size(), 2);
+    QCOMPARE(prompter->asked.at(1).message.icon, Prompter::Critical);
+    QCOMPARE(prompter->asked.at(1).message.caption, QStringLiteral("Restore Failed"));
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(5000, 'b'));
+    QCOMPARE(window->filePath(), path);
+}
+
+QTEST_MAIN(TestEditorBackups)
+#include "tst_editorbackups.moc"
