@@ -16,6 +16,7 @@ WindowList *windowList = nullptr;
 ActionBlock *projectActions = nullptr;
 ActionBlock *preferencesActions = nullptr;
 ActionBlock *helpActions = nullptr;
+Module *currentModule = nullptr;
 
 int firstDropDownId = 100;
 int helpMenuId = 500;

@@ -5,9 +5,10 @@
 
 #include <QString>
 
+class ActionBlock;
+class Module;
 class Pixmaps;
 class WindowList;
-class ActionBlock;
 
 // The program's version, as printed by --version and shown in the About box.
 // The build passes the project's version number, so it is written in one place.
@@ -19,6 +20,10 @@ extern WindowList *windowList;
 extern ActionBlock *projectActions;
 extern ActionBlock *preferencesActions;
 extern ActionBlock *helpActions;
+// The open project's module, owned by the main window; null while no project
+// is open, except after a failed load, when the empty module object stays
+// current until the next project opens.
+extern Module *currentModule;
 
 extern QString modulePath; // system module directories, ends with ":"
 extern QString userModulePath; // $HOME/.velmorand/modules/:
