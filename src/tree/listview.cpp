@@ -240,6 +240,11 @@ void ListView::columnDialog()
     delete dialog;
 }
 
+Module *ListView::rootModule() const
+{
+    return module;
+}
+
 void ListView::openRoot(QString root, Module *module)
 {
     // The main window always closes a root before it opens another.
@@ -254,7 +259,6 @@ void ListView::openRoot(QString root, Module *module)
     rootParentPath = absolute.left(slash + 1);
     rootNameText = absolute.mid(slash + 1);
     this->module = module;
-    moduleAlive = module;
     if (pixmaps) {
         pixmaps->get(str.folderOpened, &openFolderPixmap);
         pixmaps->get(str.folderClosed, &closedFolderPixmap);
@@ -289,8 +293,8 @@ void ListView::closeRoot()
     if (!rootOpen)
         return;
     // Running actions end here as at the end of their runs: their rows go.
-    // An action of a module deleted before this went with it.
-    runner->rootClosing(module && !moduleAlive);
+    // Without the module (deleted before this) its actions went with it.
+    runner->rootClosing(!module);
     delete refreshTimer;
     refreshTimer = nullptr;
     stopAutoScroll();
@@ -300,7 +304,7 @@ void ListView::closeRoot()
     }
 
     disconnect(this, &ListView::rightButtonPressed, this, &ListView::launchActionMenu);
-    if (module && moduleAlive) {
+    if (module) {
         // The module may stay (a test may open it again): its menus must not
         // reach this tree twice.
         const QList<ActionBlock *> blocks = module->dropDowns() + module->typeMenus();
@@ -312,7 +316,6 @@ void ListView::closeRoot()
     rootItem = nullptr;
     anchorItem = nullptr;
     module = nullptr;
-    moduleAlive = nullptr;
     rootParentPath.clear();
     rootNameText.clear();
     openFolderPixmap = QPixmap();

@@ -81,7 +81,7 @@ public:
     // The root folder was renamed in place.
     void setRootName(const QString &name) { rootNameText = name; }
     bool hasRoot() const { return rootOpen; }
-    Module *rootModule() const { return module; }
+    Module *rootModule() const;
     // The root row; null without a root (or when the root folder vanished).
     ListFolder *rootFolder() const { return rootItem; }
     const QPixmap &openFolderPicture() const { return openFolderPixmap; }
@@ -218,10 +218,9 @@ private:
     int heightOfRow(QTreeWidgetItem *row) const;
 
     ActionRunner *runner;
-    Module *module = nullptr;
-    // The same module, to know whether it is still there when the root closes
-    // (a main window deleted without its exit sequence deletes it first).
-    QPointer<Module> moduleAlive;
+    // The root's module; null without one, or once it was deleted (a module
+    // may go before the root closes).
+    QPointer<Module> module;
     QString rootNameText;
     QString rootParentPath;
 
