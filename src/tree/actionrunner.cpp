@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+
 // One run of an action on one road: the action, its variables and the item
 // whose commands run.
 class ActionRunner::Run : public QObject
