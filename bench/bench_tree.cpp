@@ -82,11 +82,11 @@ int main(int argc, char **argv)
         processAll();
 
     {
-        ListView tree(nullptr, nullptr, nullptr, nullptr);
+        ListView tree(nullptr);
         tree.setAttribute(Qt::WA_DontShowOnScreen);
         tree.resize(900, 600);
         tree.show();
-        tree.openRoot(root, &module, nullptr);
+        tree.openRoot(root, &module);
         processAll();
         std::vector<double> opens;
         for (int run = 0; run < 5; ++run) {
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
             big->setOpen(false);
             tree.deleteChildRows(big);
             tree.closeRoot();
-            tree.openRoot(root, &module, nullptr);
+            tree.openRoot(root, &module);
             processAll();
         }
         std::printf("open a folder of 10,000 files: median %.1f ms (runs:", median(opens));
@@ -110,9 +110,9 @@ int main(int argc, char **argv)
     }
 
     {
-        ListView tree(nullptr, nullptr, nullptr, nullptr);
+        ListView tree(nullptr);
         tree.setAttribute(Qt::WA_DontShowOnScreen);
-        tree.openRoot(root, &module, nullptr);
+        tree.openRoot(root, &module);
         ListFolder *visible
                 = ListItem::folderFromRow(tree.findItem(QStringLiteral("proj/visible")));
         visible->setOpen(true);

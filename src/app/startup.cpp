@@ -178,5 +178,8 @@ int runVelmorand(int &argc, char **argv)
 
     delete splash;
     shell->show();
-    return app.exec();
+    const int status = app.exec();
+    // Nothing starts through the launcher once it goes.
+    Launcher::install(nullptr);
+    return status;
 }

@@ -3,9 +3,11 @@
 #ifndef VELMORAND_CAPTURE_CAPTUREDIALOG_H
 #define VELMORAND_CAPTURE_CAPTUREDIALOG_H
 
+#include "common/windowlist.h"
+
 #include <QMainWindow>
 
-class CaptureDialog : public QMainWindow
+class CaptureDialog : public QMainWindow, public ListedWindow
 {
     Q_OBJECT
 public:
@@ -14,7 +16,7 @@ public:
 
 public Q_SLOTS:
     // Shows the window normal, raises and activates it.
-    void displayWin();
+    void displayWin() override;
 
 public:
     // The entry point of captured actions: queues "cd " + folder + ";" +

@@ -29,20 +29,7 @@ WindowList *windowList = nullptr;
 ActionBlock *projectActions = nullptr;
 ActionBlock *preferencesActions = nullptr;
 ActionBlock *helpActions = nullptr;
+Module *currentModule = nullptr;
 
 int firstDropDownId = 100;
 int helpMenuId = 500;
-
-namespace {
-ModuleSource moduleSource = nullptr;
-}
-
-void setProjectModuleSource(ModuleSource source)
-{
-    moduleSource = source;
-}
-
-Module *projectModule()
-{
-    return moduleSource ? moduleSource() : nullptr;
-}

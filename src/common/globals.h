@@ -5,10 +5,10 @@
 
 #include <QString>
 
-class Pixmaps;
-class WindowList;
 class ActionBlock;
 class Module;
+class Pixmaps;
+class WindowList;
 
 // The program's version, as printed by --version and shown in the About box.
 // The build passes the project's version number, so it is written in one place.
@@ -20,6 +20,10 @@ extern WindowList *windowList;
 extern ActionBlock *projectActions;
 extern ActionBlock *preferencesActions;
 extern ActionBlock *helpActions;
+// The open project's module, owned by the main window; null while no project
+// is open, except after a failed load, when the empty module object stays
+// current until the next project opens.
+extern Module *currentModule;
 
 extern QString modulePath; // system module directories, ends with ":"
 extern QString userModulePath; // $HOME/.velmorand/modules/:
@@ -27,13 +31,6 @@ extern QString moduleDirectory; // directory of the last loaded module; null at 
 extern QString browserCommand; // "netscape" until the preferences say otherwise
 extern QString printCommand; // "lpr" until the "$print" builtin changes it
 extern QString pasteBuffer; // the paste buffer shared by every text widget
-
-// The module of the open project, for the windows below the navigator (the
-// editor's file types and syntax texts): null while no project is open. The
-// main window installs the function that answers it.
-using ModuleSource = Module *(*)();
-void setProjectModuleSource(ModuleSource source);
-Module *projectModule();
 
 extern int firstDropDownId; // 100: menu-bar id of the first module drop-down menu
 extern int helpMenuId; // 500: menu-bar id of the Help menu

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -320,24 +321,38 @@ bool writeFileReplacing(const QString &path, const QByteArray &content, int mode
     const QFileInfo info(path);
     const bool followLink = mode < 0 && info.isSymLink() && info.exists();
     const QByteArray target = QFile::encodeName(followLink ? info.canonicalFilePath() : path);
-    QByteArray temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
 
-    // mkostemp makes the file private; give it the mode asked for, else the old
-    // file's mode, or the mode a new file would get.
-    if (mode < 0) {
+    // The temporary gets its permissions when it is made: the mode asked for,
+    // else the old file's, else those of a new file (0666 less the umask,
+    // which open(2) takes away by itself). The process umask is never
+    // changed: other threads may be making files meanwhile.
+    bool exactMode = mode >= 0;
+    if (!exactMode) {
         struct stat old;
         if (::stat(target.constData(), &old) == 0) {
             mode = int(old.st_mode & 07777);
+            exactMode = true;
         } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = int(0666 & ~mask);
+            mode = 0666;
         }
     }
-    bool ok = ::fchmod(fd, mode_t(mode)) == 0;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = target + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        // Never wider than the final mode, not even for a moment.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    mode_t(mode & 0777));
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    // open(2) took the umask away; a mode asked for (or kept) is exact.
+    bool ok = !exactMode || ::fchmod(fd, mode_t(mode)) == 0;
 
     const char *data = content.constData();
     qsizetype left = content.size();
@@ -352,6 +367,10 @@ bool writeFileReplacing(const QString &path, const QByteArray &content, int mode
         data += written;
         left -= written;
     }
+    // The data reaches the disk before the name does: a crash leaves the old
+    // file or the whole new one.
+    if (ok && ::fdatasync(fd) != 0)
+        ok = false;
     if (::close(fd) != 0)
         ok = false;
     if (ok && ::rename(temporary.constData(), target.constData()) != 0)

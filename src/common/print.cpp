@@ -1,10 +1,10 @@
 #include "common/print.h"
 
-#include "capture/child.h"
 #include "common/dialogs.h"
+#include "common/launcher.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
-#include "tree/actionrunner.h"
+#include "common/shellcommand.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,7 +20,7 @@ QString printCommandFor(const QString &answer, const QString &filePath)
     const QString placeholder = QStringLiteral("%s");
     if (!answer.contains(placeholder)) {
         const QString command = answer + QLatin1Char(' ');
-        return command + shellQuoted(filePath, shellContextAt(command, command.size()));
+        return command + shellInsertion(command, command.size(), filePath);
     }
     QString command;
     qsizetype from = 0;
@@ -31,7 +31,7 @@ QString printCommandFor(const QString &answer, const QString &filePath)
             break;
         }
         command += answer.mid(from, at - from);
-        command += shellQuoted(filePath, shellContextAt(command, command.size()));
+        command += shellInsertion(command, command.size(), filePath);
         from = at + placeholder.size();
     }
     return command;
@@ -58,5 +58,5 @@ bool runPrintCommand(QWidget *parent, const QString &defaultCommand, const QStri
     if (answer.isEmpty())
         return false;
     // No folder: the working directory stays as it is.
-    return Child::startDetached(QString(), printCommandFor(answer, filePath));
+    return Launcher::instance()->startDetached(QString(), printCommandFor(answer, filePath));
 }

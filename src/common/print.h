@@ -21,7 +21,8 @@ QString printCommandFor(const QString &answer, const QString &filePath);
 bool printText(QWidget *parent, const QString &defaultCommand, const QString &text);
 
 // Asks for the print command ("Print File", starting from defaultCommand) and
-// starts it detached on filePath, in the current working directory. False
+// starts it detached (through the Launcher) on filePath, in the current
+// working directory. False
 // when the answer is empty (or cancelled) or the command could not be started.
 bool runPrintCommand(QWidget *parent, const QString &defaultCommand, const QString &filePath);
 

@@ -6,9 +6,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
-#include <QMetaObject>
 #include <QPixmap>
-#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -40,9 +38,32 @@ QString shownCaption(const QWidget *window)
     return caption;
 }
 
+// Brings the window forward through its own displayWin().
+void display(QWidget *window)
+{
+    if (auto *listed = dynamic_cast<ListedWindow *>(window)) {
+        listed->displayWin();
+        return;
+    }
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+QString filePathOf(QWidget *window)
+{
+    const auto *listed = dynamic_cast<const ListedWindow *>(window);
+    return listed ? listed->filePath() : QString();
+}
+
 } // namespace
 
 ListedWindow::~ListedWindow() = default;
+
+QWidget *navigatorWindow()
+{
+    return windowList && windowList->first() ? windowList->first()->window.data() : nullptr;
+}
 
 WindowList::WindowList()
     : head(nullptr)
@@ -78,7 +99,8 @@ void WindowList::remove(QWidget *window)
         return;
     WindowListItem *previous = head;
     while (WindowListItem *item = previous->next) {
-        if (item->window == window) {
+        // An entry whose window has gone without telling goes too.
+        if (item->window == window || !item->window) {
             previous->next = item->next;
             delete item;
         } else {
@@ -92,13 +114,7 @@ bool WindowList::raiseEditor(const QString &path)
     if (!head)
         return false;
     for (WindowListItem *item = head->next; item; item = item->next) {
-        if (item->kind != EditorWindow || !item->window)
-            continue;
-        // Windows not yet made listed windows publish the path as a property.
-        const auto *listed = dynamic_cast<const ListedWindow *>(item->window);
-        const QString shown = listed ? listed->filePath()
-                                     : item->window->property("filePath").toString();
-        if (shown != path)
+        if (item->kind != EditorWindow || !item->window || filePathOf(item->window) != path)
             continue;
         item->window->showNormal();
         item->window->raise();
@@ -126,7 +142,6 @@ void WindowList::fillWindowMenu(QMenu *menu)
         text.replace(QLatin1Char('&'), QLatin1String("&&"));
         QAction *action = menu->addAction(icon, text);
         // The window is the context: the connection goes when the window does.
-        QObject::connect(action, &QAction::triggered, window,
-                         [window] { QMetaObject::invokeMethod(window, "displayWin"); });
+        QObject::connect(action, &QAction::triggered, window, [window] { display(window); });
     }
 }

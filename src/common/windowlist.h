@@ -1,15 +1,18 @@
 // The list of the system's top-level windows: it fills every Window menu and
-// finds an editor window by the file it shows.
+// finds an editor window by the file it shows. It holds guarded pointers and
+// reaches the windows through the two contracts of ListedWindow only.
 #ifndef VELMORAND_COMMON_WINDOWLIST_H
 #define VELMORAND_COMMON_WINDOWLIST_H
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class QMenu;
-class QWidget;
 
 // What the window list asks of a listed window. Every window that goes into
-// the list derives from it (besides its QWidget base).
+// the list derives from it besides its QWidget base: the main window, the
+// captured-command window and the editor windows.
 class ListedWindow
 {
 public:
@@ -26,7 +29,7 @@ enum WindowKind { NavigatorWindow = 0, CaptureWindow = 1, EditorWindow = 2 };
 struct WindowListItem
 {
     int kind;
-    QWidget *window; // not owned
+    QPointer<QWidget> window; // not owned; null once the window has gone
     WindowListItem *next;
 };
 
@@ -36,8 +39,11 @@ public:
     WindowList();
     ~WindowList();
 
+    // window: a QWidget that is a ListedWindow.
     WindowListItem *append(QWidget *window, int kind);
     void remove(QWidget *window);
+    // Shows normal, raises and activates the first editor window whose
+    // filePath() is path; false when there is none.
     bool raiseEditor(const QString &path);
     void fillWindowMenu(QMenu *menu);
 
@@ -46,5 +52,9 @@ public:
 private:
     WindowListItem *head;
 };
+
+// The main window: the first window of the application-wide list; null
+// without a list or a main window.
+QWidget *navigatorWindow();
 
 #endif

@@ -43,7 +43,7 @@ bool isEmptyText(const ColorTextWidget *widget)
 QString QuorShell::syntaxOf(const QString &path)
 {
     QString syntax = QStringLiteral("");
-    Module *module = projectModule();
+    Module *module = currentModule;
     if (!module)
         return syntax;
     if (FileType *type = module->fileType(path))

@@ -1,62 +1,22 @@
 #include "modules/action.h"
 
 #include "common/globals.h"
-#include "capture/capturedialog.h"
-#include "capture/child.h"
+#include "common/launcher.h"
 #include "common/pathutil.h"
-#include "common/textutil.h"
+#include "common/prompter.h"
+#include "common/shellcommand.h"
 #include "modules/module.h"
-#include "navigator/navshell.h"
-#include "tree/actionrunner.h"
 
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QThread>
-
-#include <type_traits>
-#include <utility>
 
 namespace {
 
-Action::CaptureHook &captureHook()
-{
-    static Action::CaptureHook hook;
-    return hook;
-}
-
-// Whether the captured-command window takes runs by a direct call.
-template<typename Dialog, typename = void> struct TakesRuns : std::false_type
-{ };
-template<typename Dialog>
-struct TakesRuns<Dialog,
-                 std::void_t<decltype(std::declval<Dialog &>().runInDirectory(
-                         QString(), QString(), QString(), QString(), QString(), true))>>
-    : std::true_type
-{ };
-
-template<typename Dialog>
-void handToCaptureWindow(Dialog *dialog, const QString &folder, const QString &command,
-                         const QString &fileName, const QString &title, const QString &pictureName,
-                         bool addToHistory)
-{
-    if constexpr (TakesRuns<Dialog>::value) {
-        dialog->runInDirectory(folder, command, fileName, title, pictureName, addToHistory);
-    } else {
-        QMetaObject::invokeMethod(dialog, "runInDirectory", Qt::DirectConnection,
-                                  Q_ARG(QString, folder), Q_ARG(QString, command),
-                                  Q_ARG(QString, fileName), Q_ARG(QString, title),
-                                  Q_ARG(QString, pictureName), Q_ARG(bool, addToHistory));
-    }
-}
-
-// The directory of the current module; of the last loaded one while the main
-// window has none.
+// The directory of the current module; of the last loaded one while no
+// project is open.
 QString currentModuleDirectory()
 {
-    NavShell *shell = NavShell::shell();
-    if (shell && shell->module())
-        return shell->module()->directory();
-    return moduleDirectory;
+    return currentModule ? currentModule->directory() : moduleDirectory;
 }
 
 const qint64 detachedPauseMs = 100;
@@ -65,7 +25,7 @@ const qint64 detachedPauseMs = 100;
 
 Action::Action(const QString &commandText, const QString &label, const QString &pictureName,
                bool addToHistory)
-    : commands(splitCommands(commandText))
+    : commands(::splitCommands(commandText))
     , labelText(label)
     , picture(pictureName)
     , addToHistory(addToHistory)
@@ -73,39 +33,19 @@ Action::Action(const QString &commandText, const QString &label, const QString &
     rewind();
 }
 
-QStringList Action::splitCommands(const QString &commandText)
-{
-    QStringList result;
-    QString text = stripWhiteSpace(commandText);
-    if (!text.endsWith(u';'))
-        text += u';';
-
-    qsizetype pos = text.indexOf(u';');
-    while (pos != -1) {
-        // ";\" is an escaped separator: it stays in the command for the shell.
-        if (pos + 1 < text.size() && text.at(pos + 1) == u'\\') {
-            pos = text.indexOf(u';', pos + 1);
-            continue;
-        }
-        result.append(stripWhiteSpace(text.left(pos)));
-        text = text.mid(pos + 1);
-        pos = text.indexOf(u';');
-    }
-    // The text ends in an unescaped ";", so the list is never empty.
-    return result;
-}
-
 void Action::next()
 {
     if (position < commands.size())
         ++position;
     currentCommand = position < commands.size() ? commands.at(position) : QString();
+    commandGiven = false;
 }
 
 void Action::rewind()
 {
     position = 0;
     currentCommand = commands.isEmpty() ? QString() : commands.constFirst();
+    commandGiven = false;
     title.clear();
 }
 
@@ -121,8 +61,10 @@ void Action::replaceAll(const QString &pattern, const QString &value)
 
 void Action::setCommand(const QString &command)
 {
-    if (!atEnd())
-        currentCommand = command;
+    if (atEnd())
+        return;
+    currentCommand = command;
+    commandGiven = true;
 }
 
 void Action::resolveModuleProgram(QString &command)
@@ -170,35 +112,31 @@ bool Action::execute(const QString &folder, const QString &fileName)
                                          currentModuleDirectory(), browserCommand);
     } else {
         // A file name may hold anything; the shell must see it as one word.
-        currentCommand = substituteQuoted(currentCommand, QStringLiteral("%s"), fileName);
+        if (!commandGiven)
+            currentCommand = substituteQuoted(currentCommand, QStringLiteral("%s"), fileName);
         resolveModuleProgram(currentCommand);
     }
 
     const QString runTitle = title.isEmpty() ? labelText : title;
+    Launcher *launcher = Launcher::instance();
     if (captured) {
         // The window runs "cd <folder>;<command>" through the shell.
-        const QString shellFolder = shellQuoted(folder, ShellContext::Bare);
-        if (captureHook()) {
-            captureHook()(shellFolder, currentCommand, fileName, runTitle, picture, addToHistory);
-        } else if (CaptureDialog *dialog = NavShell::captureDialog()) {
-            handToCaptureWindow(dialog, shellFolder, currentCommand, fileName, runTitle, picture,
-                                addToHistory);
-        }
+        launcher->runCaptured({shellQuoted(folder, ShellContext::Bare), currentCommand, fileName,
+                               runTitle, picture, addToHistory});
         return true;
     }
 
     QElapsedTimer started;
     started.start();
-    Child::startDetached(folder, currentCommand);
+    if (!launcher->startDetached(folder, currentCommand)) {
+        criticalBox(nullptr, QStringLiteral("Start Failed"),
+                    QStringLiteral("The command could not be started:\n") + currentCommand);
+        return true;
+    }
     // The pause keeps a burst of detached commands from starting all at once;
     // no events are processed meanwhile.
     for (qint64 left = detachedPauseMs - started.elapsed(); left > 0;
          left = detachedPauseMs - started.elapsed())
         QThread::msleep(static_cast<unsigned long>(left));
     return true;
-}
-
-void Action::setCaptureHook(CaptureHook hook)
-{
-    captureHook() = std::move(hook);
 }

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class Action
 {
 public:
@@ -28,8 +26,9 @@ public:
     // Back to the first command; the title of the run is forgotten.
     void rewind();
     void setTitle(const QString &title) { this->title = title; }
-    // Replaces the working copy of the current command (the runner's text
-    // with its variables substituted); nothing happens past the last command.
+    // Replaces the working copy of the current command with the runner's
+    // text, its variables ("%s" included) substituted already: execute()
+    // then substitutes nothing more. Nothing happens past the last command.
     void setCommand(const QString &command);
 
     // Replaces every occurrence of pattern in the current command by value,
@@ -50,33 +49,24 @@ public:
     static QString documentCommand(const QString &document, const QString &moduleDir,
                                    const QString &browser);
 
-    // Runs the current command in folder, with fileName for "%s": a command
-    // beginning with "@" is handed to the captured-command window, a document
-    // in parentheses goes to the help browser, anything else but a builtin
-    // ("$...") is started detached, followed by a 100 ms pause in which no
-    // events are processed. False only when past the last command.
+    // Runs the current command in folder, with fileName for "%s" (unless
+    // setCommand gave the command): a command beginning with "@" is handed
+    // to the captured-command window, a document in parentheses goes to the
+    // help browser, anything else but a builtin ("$...") is started detached,
+    // followed by a 100 ms pause in which no events are processed; a start
+    // that fails is reported ("Start Failed"). Everything goes through the
+    // installed Launcher. False only when past the last command.
     // The file name is quoted for the shell where it holds a character
     // outside [A-Za-z0-9_./+,:@%=-], by the quoting at each "%s"; so is the
     // folder handed to the captured-command window, which puts it after
     // "cd " as it is.
     bool execute(const QString &folder, const QString &fileName);
 
-    // Replaces the hand-off of captured commands to the captured-command
-    // window (tests record them with it); a null hook restores it. folder
-    // is the shell-quoted form, as CaptureDialog::runInDirectory gets it.
-    using CaptureHook = std::function<void(const QString &folder, const QString &command,
-                                           const QString &fileName, const QString &title,
-                                           const QString &pictureName, bool addToHistory)>;
-    static void setCaptureHook(CaptureHook hook);
-
     const QStringList &commandList() const { return commands; }
     QString label() const { return labelText; }
     QString pictureName() const { return picture; }
     QString runTitle() const { return title; }
     bool addsToHistory() const { return addToHistory; }
-
-    // Splits a command text into its commands, each stripped; never empty.
-    static QStringList splitCommands(const QString &commandText);
 
 private:
     QString currentCommand;
@@ -86,6 +76,7 @@ private:
     QString picture;
     QString title;
     bool addToHistory;
+    bool commandGiven = false; // setCommand gave the working copy
 };
 
 #endif

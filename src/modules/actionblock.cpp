@@ -216,11 +216,6 @@ void ActionBlock::clear()
         delete items.takeLast();
 }
 
-void ActionBlock::connectAction(QObject *receiver, const char *slot)
-{
-    connect(this, SIGNAL(action(Action *)), receiver, slot);
-}
-
 const ItemInfo *ActionBlock::item(int id) const
 {
     return findItem(id);

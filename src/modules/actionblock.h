@@ -109,8 +109,12 @@ public:
     // tree; the root popups stay and take the entries added afterwards.
     void clear();
 
-    // Connects action(Action*) to the receiver's slot (a SLOT() signature).
-    void connectAction(QObject *receiver, const char *slot);
+    // Connects action(Action*) to the receiver's slot.
+    template<typename Receiver>
+    void connectAction(Receiver *receiver, void (Receiver::*slot)(Action *))
+    {
+        connect(this, &ActionBlock::action, receiver, slot);
+    }
 
     // The entry of that id, or null.
     const ItemInfo *item(int id) const;

@@ -2,13 +2,13 @@
 
 #include "common/globals.h"
 #include "common/filedialogs.h"
+#include "common/menubar.h"
 #include "common/pathutil.h"
 #include "common/pixmaps.h"
 #include "common/prompter.h"
 #include "common/textutil.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
-#include "navigator/navshell.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -528,18 +528,14 @@ bool Module::isHiddenFile(const QString &path) const
     return matchesAny(hiddenFiles, path);
 }
 
-void Module::connectDropDownMenus(QObject *receiver, const char *slot)
+QList<ActionBlock *> Module::typeMenus() const
 {
-    for (ActionBlock *block : std::as_const(dropDownMenus))
-        block->connectAction(receiver, slot);
-}
-
-void Module::connectTypeMenus(QObject *receiver, const char *slot)
-{
+    QList<ActionBlock *> blocks;
     if (commonFileType)
-        commonFileType->actionBlock()->connectAction(receiver, slot);
-    for (FileType *type : std::as_const(fileTypes))
-        type->actionBlock()->connectAction(receiver, slot);
+        blocks.append(commonFileType->actionBlock());
+    for (FileType *type : fileTypes)
+        blocks.append(type->actionBlock());
+    return blocks;
 }
 
 void Module::clear()

@@ -11,6 +11,7 @@
 #ifndef VELMORAND_MODULES_MODULE_H
 #define VELMORAND_MODULES_MODULE_H
 
+#include "modules/actionblock.h"
 #include "modules/filetype.h"
 
 #include <QHash>
@@ -87,10 +88,21 @@ public:
     bool isHiddenFile(const QString &path) const;
 
     // Connects action(Action*) of every drop-down menu, respectively of the
-    // common type and every file type, to the receiver's slot (a SLOT()
-    // signature).
-    void connectDropDownMenus(QObject *receiver, const char *slot);
-    void connectTypeMenus(QObject *receiver, const char *slot);
+    // common type and every file type, to the receiver's slot.
+    template<typename Receiver>
+    void connectDropDownMenus(Receiver *receiver, void (Receiver::*slot)(Action *))
+    {
+        for (ActionBlock *block : std::as_const(dropDownMenus))
+            block->connectAction(receiver, slot);
+    }
+    template<typename Receiver>
+    void connectTypeMenus(Receiver *receiver, void (Receiver::*slot)(Action *))
+    {
+        for (ActionBlock *block : typeMenus())
+            block->connectAction(receiver, slot);
+    }
+    // The action blocks of the common type and every file type.
+    QList<ActionBlock *> typeMenus() const;
 
     // Empties the module: takes its drop-down menus out of the menu bar,
     // deletes its types, menus, actions and icon provider.

@@ -4,7 +4,7 @@
 #include "common/prompter.h"
 #include "common/textutil.h"
 #include "common/waitcursor.h"
-#include "navigator/navshell.h"
+#include "common/windowlist.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -226,7 +226,7 @@ void OpenWith::browsePressed()
 {
     // The wait cursor over the main window and the dialog while the file
     // chooser is up.
-    WaitCursor wait({NavShell::shell(), this});
+    WaitCursor wait({navigatorWindow(), this});
     commandEdit->setText(getOpenFileName(nullptr, QString()));
 }
 

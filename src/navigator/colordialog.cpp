@@ -7,7 +7,7 @@
 
 namespace {
 
-QSlider *makeSlider(QWidget *parent, const QString &name, int y, QObject *receiver)
+QSlider *makeSlider(ColorDialog *parent, const QString &name, int y)
 {
     auto *slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(name);
@@ -15,7 +15,7 @@ QSlider *makeSlider(QWidget *parent, const QString &name, int y, QObject *receiv
     slider->setPageStep(1);
     slider->setValue(255); // the components of white, the colour until one is set
     slider->setGeometry(150, y, 145, 25);
-    QObject::connect(slider, SIGNAL(valueChanged(int)), receiver, SLOT(colorBarMoved(int)));
+    QObject::connect(slider, &QSlider::valueChanged, parent, &ColorDialog::colorBarMoved);
     auto *label = new QLabel(name, parent);
     label->setGeometry(110, y, 35, 25);
     return slider;
@@ -38,9 +38,9 @@ ColorDialog::ColorDialog(QWidget *parent, const QString &caption)
     swatch->setGeometry(2, 2, 81, 81);
     swatch->setAutoFillBackground(true);
 
-    red = makeSlider(this, QStringLiteral("Red"), 5, this);
-    green = makeSlider(this, QStringLiteral("Green"), 35, this);
-    blue = makeSlider(this, QStringLiteral("Blue"), 65, this);
+    red = makeSlider(this, QStringLiteral("Red"), 5);
+    green = makeSlider(this, QStringLiteral("Green"), 35);
+    blue = makeSlider(this, QStringLiteral("Blue"), 65);
 
     ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setGeometry(97, 95, 50, 25);

@@ -1,10 +1,12 @@
 #include "navigator/navshell.h"
 
-#include "common/globals.h"
 #include "capture/capturedialog.h"
 #include "common/dialogs.h"
+#include "common/globals.h"
+#include "common/menubar.h"
 #include "common/pixmaps.h"
 #include "common/prompter.h"
+#include "common/waitcursor.h"
 #include "common/windowlist.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
@@ -15,16 +17,10 @@
 #include "navigator/projectmanager.h"
 #include "tree/listview.h"
 
-#if __has_include("editor/quorshell.h")
-#include "editor/quorshell.h"
-#define VELMORAND_HAVE_QUORSHELL 1
-#endif
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -50,56 +46,7 @@ QString commandOf(const Action *action)
     return action ? action->command() : QString();
 }
 
-// The wait cursor replaces whatever override cursor is set.
-void setWaitCursor()
-{
-    if (QGuiApplication::overrideCursor())
-        QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
-    else
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void restoreCursor()
-{
-    QGuiApplication::restoreOverrideCursor();
-}
-
 } // namespace
-
-QAction *insertMenuBarItem(QMenuBar *bar, const QString &text, QMenu *popup, int id, int index)
-{
-    const QList<QAction *> entries = bar->actions();
-    QAction *before = index >= 0 && index < entries.size() ? entries.at(index) : nullptr;
-    popup->setTitle(text);
-    QAction *entry = bar->insertMenu(before, popup);
-    entry->setData(id);
-    return entry;
-}
-
-QAction *findMenuBarItem(const QMenuBar *bar, int id)
-{
-    const QList<QAction *> entries = bar->actions();
-    for (QAction *entry : entries) {
-        if (menuBarItemId(entry) == id)
-            return entry;
-    }
-    return nullptr;
-}
-
-void removeMenuBarItem(QMenuBar *bar, int id)
-{
-    if (QAction *entry = findMenuBarItem(bar, id))
-        bar->removeAction(entry);
-}
-
-int menuBarItemId(const QAction *entry)
-{
-    if (!entry || entry->isSeparator() || !entry->data().isValid())
-        return -1;
-    bool ok = false;
-    const int id = entry->data().toInt(&ok);
-    return ok ? id : -1;
-}
 
 QPalette treePalette(const QPalette &current, const QColor &base)
 {
@@ -118,12 +65,10 @@ QString captionText(const QString &text)
     return escaped.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
-NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectName)
+NavShell::NavShell(QApplication *, const char *, const QByteArray &projectName)
     : QMainWindow(nullptr)
-    , app(app)
 {
     instance = this;
-    setProjectModuleSource([]() -> Module * { return instance ? instance->module() : nullptr; });
     setMinimumSize(250, 125);
     setWindowTitle(QStringLiteral("Velmorand"));
 
@@ -135,8 +80,7 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
 
     projectRecord = new Project;
 
-    // The captured-command window does not exist yet: the tree is handed null.
-    listView = new ListView(this, projectRecord, nullptr, navPreferences);
+    listView = new ListView(this, navPreferences->columnText);
     setCentralWidget(listView);
     listView->setPalette(treePalette(listView->palette(), navPreferences->background));
 
@@ -159,9 +103,9 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
                       helpMenuId);
 
     connect(windowMenu, &QMenu::aboutToShow, this, &NavShell::updateWinlist);
-    projectActions->connectAction(this, SLOT(projectMenuAction(Action *)));
-    preferencesActions->connectAction(this, SLOT(preferencesMenuAction(Action *)));
-    helpActions->connectAction(this, SLOT(helpMenuAction(Action *)));
+    projectActions->connectAction(this, &NavShell::projectMenuAction);
+    preferencesActions->connectAction(this, &NavShell::preferencesMenuAction);
+    helpActions->connectAction(this, &NavShell::helpMenuAction);
 
     addProjectItems();
     addHelpItems();
@@ -213,14 +157,14 @@ CaptureDialog *NavShell::captureDialog()
     return captureWindow;
 }
 
+Module *NavShell::module() const
+{
+    return currentModule;
+}
+
 void NavShell::setProjectChooser(ProjectChooser chooser)
 {
     projectChooser() = std::move(chooser);
-}
-
-void NavShell::connectExiting(QObject *receiver, const char *slot)
-{
-    connect(this, SIGNAL(exiting()), receiver, slot);
 }
 
 QAction *NavShell::insertMenu(const QString &text, QMenu *popup, int id, int index)
@@ -273,17 +217,17 @@ void NavShell::addExitItem()
 
 bool NavShell::openProject(QString name)
 {
-    setWaitCursor();
+    WaitCursor wait;
     projectActions->clear();
     addProjectItems();
 
     // The wait cursor goes before a failure box is shown.
     if (!projectRecord->read(name)) {
-        restoreCursor();
+        wait.restore();
         criticalBox(nullptr, QStringLiteral("Project Open"),
                     QStringLiteral("The project ") + name + QStringLiteral(" does not exist."));
     } else if (!projectRecord->rootExists()) {
-        restoreCursor();
+        wait.restore();
         criticalBox(nullptr, QStringLiteral("Project Open"),
                     QStringLiteral("Root directory does not exist."));
         projectRecord->clear();
@@ -294,7 +238,7 @@ bool NavShell::openProject(QString name)
         currentModule = new Module(menuBar());
         const bool loaded = currentModule->load(projectRecord->module());
         if (loaded) {
-            listView->openRoot(projectRecord->root(), currentModule, navPreferences);
+            listView->openRoot(projectRecord->root(), currentModule);
             listView->openFolders(projectRecord->openFolders());
         } else {
             projectRecord->clear();
@@ -302,7 +246,7 @@ bool NavShell::openProject(QString name)
         resize(width(), height());
         if (loaded)
             runProjectEvent(QStringLiteral("open project:"));
-        restoreCursor();
+        wait.restore();
     }
 
     addExitItem();
@@ -450,17 +394,6 @@ void NavShell::helpMenuAction(Action *action)
         showAboutBox();
     else if (listView)
         listView->dropDownActions(action);
-}
-
-void NavShell::quorLaunched(QuorShell *quor)
-{
-#ifdef VELMORAND_HAVE_QUORSHELL
-    if (quor)
-        connectExiting(quor, SLOT(closeQuor()));
-#else
-    // No editor window can exist before the editor is built.
-    Q_UNUSED(quor);
-#endif
 }
 
 void NavShell::refresh()

@@ -5,6 +5,8 @@
 #ifndef VELMORAND_NAVIGATOR_NAVSHELL_H
 #define VELMORAND_NAVIGATOR_NAVSHELL_H
 
+#include "common/windowlist.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPalette>
@@ -20,23 +22,6 @@ class NavPreferences;
 class Project;
 class QApplication;
 class QMenu;
-class QMenuBar;
-class QuorShell;
-
-// Menu-bar entries carry integer ids in their QAction's data, the way the
-// module's drop-down menus (ids firstDropDownId + n at index 2 + n) and the
-// navigator's own menus (0, 1, 2, helpMenuId) are found again.
-//
-// Inserts popup with the given text before the entry at index (appended when
-// index is negative or past the end) and gives it the id.
-QAction *insertMenuBarItem(QMenuBar *bar, const QString &text, QMenu *popup, int id,
-                           int index = -1);
-// The entry with that id, or null.
-QAction *findMenuBarItem(const QMenuBar *bar, int id);
-// Takes the entry with that id out of the menu bar (the popup is not deleted).
-void removeMenuBarItem(QMenuBar *bar, int id);
-// The id of a menu-bar entry, -1 when it has none (separators).
-int menuBarItemId(const QAction *entry);
 
 // A palette for the project tree: every colour group is the tree's current one,
 // with base as the base colour.
@@ -45,19 +30,21 @@ QPalette treePalette(const QPalette &current, const QColor &base);
 // A name for a window caption: Qt would take "[*]" for the modified marker.
 QString captionText(const QString &text);
 
-class NavShell : public QMainWindow
+class NavShell : public QMainWindow, public ListedWindow
 {
     Q_OBJECT
 public:
     // projectName: the project named on the command line, null when none was.
+    // The application and the name are not used.
     NavShell(QApplication *app, const char *name, const QByteArray &projectName);
     ~NavShell() override;
 
     static NavShell *shell();
     static CaptureDialog *captureDialog();
 
-    // The current module; null while no project is open.
-    Module *module() const { return currentModule; }
+    // The current module (the global currentModule); null while no project
+    // is open.
+    Module *module() const;
     NavPreferences *preferences() const { return navPreferences; }
     Project *project() const { return projectRecord; }
     ListView *projectTree() const { return listView; }
@@ -70,10 +57,7 @@ public:
     using ProjectChooser = std::function<bool(bool createMode, QString &selected)>;
     static void setProjectChooser(ProjectChooser chooser);
 
-    // Connects exiting() to the receiver's slot (a SLOT() signature).
-    void connectExiting(QObject *receiver, const char *slot);
-
-    // Menu-bar entries by id (see insertMenuBarItem).
+    // Menu-bar entries by id (see common/menubar.h).
     QAction *insertMenu(const QString &text, QMenu *popup, int id, int index = -1);
     void removeMenu(int id);
 
@@ -85,13 +69,12 @@ public:
 
 public Q_SLOTS:
     void refresh();
-    void displayWin();
+    void displayWin() override;
     void updateWinlist();
     void exitShell();
     void preferencesMenuAction(Action *action);
     void projectMenuAction(Action *action);
     void helpMenuAction(Action *action);
-    void quorLaunched(QuorShell *quor);
     void newProject();
     bool openProject(QString name);
     void closeProject();
@@ -117,10 +100,8 @@ private:
     // variables written in it stay.
     void takeTreeState();
 
-    QApplication *app;
     ListView *listView = nullptr;
     Project *projectRecord = nullptr;
-    Module *currentModule = nullptr;
     NavPreferences *navPreferences = nullptr;
     QMenu *windowMenu = nullptr;
     ColorDialog *colorDialog = nullptr;

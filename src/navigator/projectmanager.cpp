@@ -3,6 +3,7 @@
 #include "common/globals.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
+#include "common/waitcursor.h"
 #include "navigator/navshell.h"
 
 #include <QComboBox>
@@ -422,10 +423,9 @@ void ProjectManager::createPressed()
 
 void ProjectManager::browse()
 {
-    QWidget *mainWindow = NavShell::shell();
-    if (mainWindow)
-        mainWindow->setCursor(Qt::WaitCursor);
-    setCursor(Qt::WaitCursor);
+    // The wait cursor over the main window and the dialog while the chooser
+    // is up.
+    WaitCursor wait({NavShell::shell(), this});
 
     QString start = rootEdit->text();
     if (start.isEmpty())
@@ -436,10 +436,6 @@ void ProjectManager::browse()
     const QString answer = getExistingDirectory(nullptr, start);
     if (!answer.isEmpty())
         rootEdit->setText(answer);
-
-    if (mainWindow)
-        mainWindow->unsetCursor();
-    unsetCursor();
 }
 
 bool ProjectManager::eventFilter(QObject *watched, QEvent *event)

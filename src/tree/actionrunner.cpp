@@ -1,7 +1,8 @@
 #include "tree/actionrunner.h"
 
-#include "common/globals.h"
 #include "common/dialogs.h"
+#include "common/globals.h"
+#include "common/launcher.h"
 #include "common/prompter.h"
 #include "common/windowlist.h"
 #include "modules/action.h"
@@ -18,292 +19,88 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QList>
 #include <QMenu>
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 
-namespace {
-
-bool isSafeCharacter(QChar c)
+// One run of an action on one road: the action, its variables and the item
+// whose commands run.
+class ActionRunner::Run : public QObject
 {
-    const char16_t u = c.unicode();
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
-        return true;
-    switch (u) {
-    case '_':
-    case '.':
-    case '/':
-    case '+':
-    case ',':
-    case ':':
-    case '@':
-    case '%':
-    case '=':
-    case '-':
-        return true;
-    default:
-        return false;
+public:
+    explicit Run(Action *action, QObject *parent = nullptr)
+        : QObject(parent)
+        , action(action)
+    { }
+
+    // The item's row while it is still the row of the item whose commands
+    // run (not the row above that took over when the item's row went).
+    ListItem *presentItem() const { return row && row->relativePath() == itemPath ? row : nullptr; }
+    void setItem(ListItem *item)
+    {
+        row = item;
+        itemPath = item ? item->relativePath() : QString();
     }
-}
+
+    Action *action; // null once its module has gone
+    RunnerVariables variables;
+    QString itemPath; // relativePath() of the item whose commands run
+    // Where the walk over the selection stands: the item's row, or the row
+    // above once that went (tracked by rowAboutToBeDeleted).
+    ListItem *row = nullptr;
+    // After a rename: the next selected row to run on ("" none), in place of
+    // the one below the renamed row's new place.
+    QString nextPath;
+    bool nextSet = false;
+    bool ended = false;
+    // A step came while a road ran within a call: it comes again after.
+    bool stepDeferred = false;
+};
+
+// A road that runs within one call, from construction to destruction; a
+// file-type action in between two of its steps goes on afterwards in its own
+// working directory.
+class ActionRunner::CallScope
+{
+public:
+    CallScope(ActionRunner *runner, Run *run)
+        : runner(runner)
+        , run(run)
+    {
+        if (runner->typeRun && runner->typeRun->action) {
+            typeRun = runner->typeRun;
+            typeFolder = QDir::currentPath();
+        }
+        runner->callRuns.append(run);
+    }
+    ~CallScope()
+    {
+        runner->callRuns.removeOne(run);
+        if (!typeRun || typeRun != runner->typeRun || !runner->callRuns.isEmpty())
+            return;
+        QDir::setCurrent(typeFolder);
+        if (typeRun->stepDeferred) {
+            typeRun->stepDeferred = false;
+            runner->scheduleContinue();
+        }
+    }
+    CallScope(const CallScope &) = delete;
+    CallScope &operator=(const CallScope &) = delete;
+
+private:
+    ActionRunner *runner;
+    Run *run;
+    QPointer<Run> typeRun;
+    QString typeFolder;
+};
+
+namespace {
 
 // The file name that stands for "%s" in a drop-down road.
 QString dropDownFileName()
 {
     return QStringLiteral("(Drop Down Menu Command)");
-}
-
-} // namespace
-
-void RunnerVariables::set(const QString &name, const QString &value)
-{
-    values.insert(name.toCaseFolded(), value);
-}
-
-QString RunnerVariables::value(const QString &name) const
-{
-    return values.value(name.toCaseFolded());
-}
-
-bool RunnerVariables::contains(const QString &name) const
-{
-    return values.contains(name.toCaseFolded());
-}
-
-void RunnerVariables::remove(const QString &name)
-{
-    values.remove(name.toCaseFolded());
-}
-
-void RunnerVariables::remove(const QStringList &names)
-{
-    for (const QString &name : names)
-        remove(name);
-}
-
-const QStringList &perItemVariables()
-{
-    static const QStringList names{QStringLiteral("%newfolder"), QStringLiteral("%newfile"),
-                                   QStringLiteral("%importfile"), QStringLiteral("%rename"),
-                                   QStringLiteral("%s")};
-    return names;
-}
-
-const QStringList &perActionVariables()
-{
-    static const QStringList names{QStringLiteral("%openwith"), QStringLiteral("%print"),
-                                   QStringLiteral("%root"),     QStringLiteral("%project"),
-                                   QStringLiteral("%path"),     QStringLiteral("%oldpath")};
-    return names;
-}
-
-bool isFileVariable(const QString &name)
-{
-    return name != QLatin1String("%openwith") && name != QLatin1String("%print");
-}
-
-const QStringList &builtinNames()
-{
-    static const QStringList names{QStringLiteral("$quor"),     QStringLiteral("$cd"),
-                                   QStringLiteral("$delete"),   QStringLiteral("$importfile"),
-                                   QStringLiteral("$newfile"),  QStringLiteral("$newfolder"),
-                                   QStringLiteral("$openwith"), QStringLiteral("$print"),
-                                   QStringLiteral("$rename"),   QStringLiteral("$remove")};
-    return names;
-}
-
-bool containsBuiltinName(const QString &command)
-{
-    for (const QString &name : builtinNames()) {
-        if (command.contains(name, Qt::CaseSensitive))
-            return true;
-    }
-    return false;
-}
-
-ShellContext shellContextAt(const QString &command, qsizetype position, bool *escaped)
-{
-    if (escaped)
-        *escaped = false;
-    // The quoting nests: "$(...)" and backquotes start a new command, bare
-    // again, inside double quotes as well.
-    enum Kind { Top, Paren, Backquote, Single, Double };
-    struct Frame
-    {
-        Kind kind;
-        int depth; // open "(" inside a "$(" frame
-    };
-    QList<Frame> frames{{Top, 0}};
-    const qsizetype end = qMin(position, command.size());
-    for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = command.at(i);
-        const QChar next = i + 1 < command.size() ? command.at(i + 1) : QChar();
-        Frame &top = frames.last();
-        switch (top.kind) {
-        case Single:
-            if (c == u'\'')
-                frames.removeLast();
-            break;
-        case Double:
-            if (c == u'\\') {
-                if (escaped && i + 1 == end)
-                    *escaped = true;
-                ++i;
-            } else if (c == u'"')
-                frames.removeLast();
-            else if (c == u'$' && next == u'(') {
-                frames.append({Paren, 0});
-                ++i;
-            } else if (c == u'`')
-                frames.append({Backquote, 0});
-            break;
-        default: // a command: Top, Paren or Backquote
-            if (c == u'\\') {
-                if (escaped && i + 1 == end)
-                    *escaped = true;
-                ++i;
-            } else if (c == u'\'')
-                frames.append({Single, 0});
-            else if (c == u'"')
-                frames.append({Double, 0});
-            else if (c == u'$' && next == u'(') {
-                frames.append({Paren, 0});
-                ++i;
-            } else if (c == u'`' && top.kind == Backquote)
-                frames.removeLast();
-            else if (c == u'`')
-                frames.append({Backquote, 0});
-            else if (c == u'(' && top.kind == Paren)
-                ++top.depth;
-            else if (c == u')' && top.kind == Paren) {
-                if (top.depth > 0)
-                    --top.depth;
-                else
-                    frames.removeLast();
-            }
-            break;
-        }
-    }
-    switch (frames.last().kind) {
-    case Single:
-        return ShellContext::SingleQuoted;
-    case Double:
-        return ShellContext::DoubleQuoted;
-    default:
-        return ShellContext::Bare;
-    }
-}
-
-QString shellQuoted(const QString &value, ShellContext context)
-{
-    if (std::all_of(value.cbegin(), value.cend(), isSafeCharacter))
-        return value;
-    QString result;
-    switch (context) {
-    case ShellContext::Bare:
-        result = QLatin1Char('\'')
-                + QString(value).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
-                + QLatin1Char('\'');
-        break;
-    case ShellContext::SingleQuoted:
-        result = QString(value).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-        break;
-    case ShellContext::DoubleQuoted:
-        for (const QChar c : value) {
-            if (c == u'"' || c == u'$' || c == u'`' || c == u'\\')
-                result += QLatin1Char('\\');
-            result += c;
-        }
-        break;
-    }
-    return result;
-}
-
-QString substituteQuoted(const QString &command, const QString &pattern, const QString &value,
-                         Quoting quoting)
-{
-    QString result = command;
-    if (pattern.isEmpty() || value.isEmpty() || result.isEmpty())
-        return result;
-    qsizetype pos = result.indexOf(pattern, 0, Qt::CaseSensitive);
-    while (pos >= 0) {
-        const qsizetype after = pos + pattern.size();
-        if (after < result.size() && result.at(after).isLetter()) {
-            pos = result.indexOf(pattern, after, Qt::CaseSensitive);
-            continue;
-        }
-        QString inserted = value;
-        if (quoting == Quoting::Shell) {
-            bool escaped = false;
-            const ShellContext context = shellContextAt(result, pos, &escaped);
-            // A backslash before the name escapes the value's first character,
-            // as the module meant; quoting it too would hand the backslash the
-            // quoting's own first character and open the value to the shell.
-            inserted = escaped ? value.at(0) + shellQuoted(value.mid(1), context)
-                               : shellQuoted(value, context);
-        }
-        result.replace(pos, pattern.size(), inserted);
-        // The inserted value is not searched again for the same name.
-        pos = result.indexOf(pattern, pos + inserted.size(), Qt::CaseSensitive);
-    }
-    return result;
-}
-
-QString substituteVariables(const QString &command, const RunnerVariables &variables,
-                            Quoting quoting)
-{
-    QString result = command;
-    for (const QStringList *list : {&perItemVariables(), &perActionVariables()}) {
-        for (const QString &name : *list) {
-            if (!result.contains(name, Qt::CaseSensitive))
-                continue;
-            const Quoting own = isFileVariable(name) ? quoting : Quoting::Raw;
-            result = substituteQuoted(result, name, variables.value(name), own);
-        }
-    }
-    return result;
-}
-
-QString builtinSearchText(const QString &command, const RunnerVariables &variables)
-{
-    QString result = command;
-    for (const char *name : {"%openwith", "%print"}) {
-        const QString variable = QLatin1String(name);
-        result = substituteQuoted(result, variable, variables.value(variable), Quoting::Raw);
-    }
-    return result;
-}
-
-QString cdArgument(const QString &command, const RunnerVariables &variables)
-{
-    const qsizetype at = command.indexOf(QLatin1String("$cd"), 0, Qt::CaseSensitive);
-    if (at < 0)
-        return QString();
-    return substituteVariables(command.mid(at + 4), variables, Quoting::Raw);
-}
-
-FileType *menuTypeFor(const QList<FileType *> &rowTypes, FileType *commonType)
-{
-    FileType *found = nullptr;
-    for (FileType *type : rowTypes) {
-        if (!type)
-            continue;
-        if (!found)
-            found = type;
-        else if (type->name() != found->name())
-            return commonType;
-    }
-    return found ? found : commonType;
-}
-
-namespace {
-
-EditorWindowHook &editorWindowHook()
-{
-    static EditorWindowHook hook;
-    return hook;
 }
 
 // The row of a path below the folder that holds the root ("proj/src/a.c"),
@@ -346,366 +143,404 @@ void changeFolder(const QString &folder)
         QDir::setCurrent(folder);
 }
 
+const RunnerVariables &noVariables()
+{
+    static const RunnerVariables none;
+    return none;
+}
+
 } // namespace
 
-void setEditorWindowHook(EditorWindowHook hook)
+const QList<BuiltinName> &builtinTable()
 {
-    editorWindowHook() = std::move(hook);
+    static const QList<BuiltinName> table{{QStringLiteral("$openwith"), Builtin::OpenWith},
+                                          {QStringLiteral("$print"), Builtin::Print},
+                                          {QStringLiteral("$cd"), Builtin::Cd},
+                                          {QStringLiteral("$quor"), Builtin::Quor},
+                                          {QStringLiteral("$importfile"), Builtin::ImportFile},
+                                          {QStringLiteral("$newfile"), Builtin::NewFile},
+                                          {QStringLiteral("$newfolder"), Builtin::NewFolder},
+                                          {QStringLiteral("$rename"), Builtin::Rename},
+                                          {QStringLiteral("$delete"), Builtin::Delete},
+                                          {QStringLiteral("$remove"), Builtin::Remove}};
+    return table;
 }
 
-QuorShell *openEditorWindow(const QString &filePath, const QString &syntax)
+QList<Builtin> builtinsIn(const QString &command)
 {
-    if (editorWindowHook())
-        editorWindowHook()(filePath, syntax);
-    // The editor window is not part of the program yet.
-    return nullptr;
+    QList<Builtin> found;
+    for (const BuiltinName &entry : builtinTable()) {
+        if (command.contains(entry.name, Qt::CaseSensitive))
+            found.append(entry.builtin);
+    }
+    return found;
 }
 
-// The runner's members of the tree.
+bool containsBuiltinName(const QString &command)
+{
+    return !builtinsIn(command).isEmpty();
+}
 
-bool ListView::containsBuiltin(Action *action)
+FileType *menuTypeFor(const QList<FileType *> &rowTypes, FileType *commonType)
+{
+    FileType *found = nullptr;
+    for (FileType *type : rowTypes) {
+        if (!type)
+            continue;
+        if (!found)
+            found = type;
+        else if (type->name() != found->name())
+            return commonType;
+    }
+    return found ? found : commonType;
+}
+
+ActionRunner::ActionRunner(ListView *tree)
+    : QObject(tree)
+    , tree(tree)
+{ }
+
+ActionRunner::~ActionRunner()
+{
+    delete typeRun;
+}
+
+ActionRunner::Run *ActionRunner::activeRun() const
+{
+    return callRuns.isEmpty() ? typeRun : callRuns.constLast();
+}
+
+Action *ActionRunner::runningAction() const
+{
+    const Run *run = activeRun();
+    return run && !run->ended ? run->action : nullptr;
+}
+
+const RunnerVariables &ActionRunner::variables() const
+{
+    const Run *run = activeRun();
+    return run && !run->ended ? run->variables : noVariables();
+}
+
+ListItem *ActionRunner::item() const
+{
+    return typeRun ? typeRun->row : nullptr;
+}
+
+void ActionRunner::setItem(ListItem *item)
+{
+    // Without a running action the record waits for one (inspection).
+    if (!typeRun)
+        typeRun = new Run(nullptr, this);
+    typeRun->setItem(item);
+}
+
+void ActionRunner::setPlaceholderRow(QTreeWidgetItem *row)
+{
+    placeholder = row;
+}
+
+QLineEdit *ActionRunner::nameEditor() const
+{
+    return editor;
+}
+
+bool ActionRunner::containsBuiltin(Action *action) const
 {
     return action && containsBuiltinName(action->command());
 }
 
-void ListView::processVariables()
+void ActionRunner::substituteVariables(Run *run)
 {
-    if (!currentAction)
+    if (run && !run->ended && run->action)
+        run->action->setCommand(::substituteVariables(run->action->command(), run->variables));
+}
+
+void ActionRunner::processVariables()
+{
+    substituteVariables(activeRun());
+}
+
+void ActionRunner::endRun()
+{
+    Run *run = typeRun;
+    typeRun = nullptr;
+    if (!run)
         return;
-    currentAction->setCommand(substituteVariables(currentAction->command(), variables));
+    if (run->action)
+        run->action->rewind();
+    delete run;
 }
 
-ListView::SuspendedRun ListView::suspendRun()
+void ActionRunner::scheduleContinue()
 {
-    SuspendedRun run;
-    run.action = currentAction;
-    if (!currentAction)
-        return run;
-    run.variables = variables;
-    run.folder = QDir::currentPath();
-    run.stepPending = stepPending;
-    run.generation = runGeneration;
-    // A step scheduled for the run set aside must not reach the road in
-    // between (a message box of that road runs the event loop).
-    ++stepToken;
-    stepPending = false;
-    currentAction = nullptr;
-    variables.remove(perItemVariables());
-    variables.remove(perActionVariables());
-    return run;
-}
-
-void ListView::resumeRun(const SuspendedRun &run)
-{
-    // An end of the run meanwhile (the root closed) forgets it.
-    if (!run.action || run.generation != runGeneration || !rootOpen)
-        return;
-    currentAction = run.action;
-    variables = run.variables;
-    QDir::setCurrent(run.folder);
-    if (run.stepPending)
-        scheduleContinue();
-}
-
-void ListView::dropDownActions(Action *action)
-{
-    if (!action)
-        return;
-    // This road runs whole within this call; a file-type action between two
-    // of its steps (or waiting for a name) carries on afterwards.
-    const SuspendedRun suspended = suspendRun();
-    const QString root = rootParentPath + rootNameText;
-    variables.set(QStringLiteral("%root"), root);
-    variables.set(QStringLiteral("%project"), rootNameText);
-    if (!root.isEmpty())
-        QDir::setCurrent(root);
-    variables.set(QStringLiteral("%path"), QDir::currentPath());
-    currentAction = action;
-    action->rewind();
-
-    while (currentAction == action && !action->atEnd()) {
-        if (containsBuiltin(action)) {
-            messageBox(nullptr, Prompter::Warning, QStringLiteral("Drop Down Menu Actions"),
-                       QStringLiteral("Velmorand builtin commands are not supported in drop "
-                                      "down menu actions."),
-                       {QStringLiteral("OK")}, 0, 0);
-            break;
-        }
-        processVariables();
-        // "%s" stands for no file here; the text goes in as it is.
-        action->setCommand(
-                Action::substituted(action->command(), QStringLiteral("%s"), dropDownFileName()));
-        if (!action->execute(QDir::currentPath(), dropDownFileName()))
-            break;
-        action->next();
-    }
-
-    endWithinCall(action);
-    resumeRun(suspended);
-}
-
-void ListView::endWithinCall(Action *action)
-{
-    action->rewind();
-    variables.remove(perItemVariables());
-    if (currentAction == action)
-        currentAction = nullptr;
-    variables.remove(perActionVariables());
-}
-
-void ListView::endRun()
-{
-    if (currentAction)
-        currentAction->rewind();
-    variables.remove(perItemVariables());
-    currentAction = nullptr;
-    runnerRow = nullptr;
-    runnerPath.clear();
-    resumePath.clear();
-    resumeSet = false;
-    stepPending = false;
-    ++runGeneration;
-    ++stepToken;
-    variables.remove(perActionVariables());
-}
-
-QLineEdit *ListView::inlineEditor() const
-{
-    return nameEditor;
-}
-
-ListItem *ListView::runnerItemPresent() const
-{
-    if (!runnerRow || runnerRow->relativePath() != runnerPath)
-        return nullptr;
-    return runnerRow;
-}
-
-void ListView::setRunnerRow(ListItem *row)
-{
-    runnerRow = row;
-    runnerPath = row ? row->relativePath() : QString();
-}
-
-void ListView::scheduleContinue()
-{
-    const quint64 token = stepToken;
-    stepPending = true;
-    QTimer::singleShot(0, this, [this, token] {
-        if (token != stepToken)
+    QTimer::singleShot(0, this, [this, run = QPointer<Run>(typeRun)] {
+        if (!run || run != typeRun)
             return;
-        stepPending = false;
+        if (!callRuns.isEmpty()) {
+            run->stepDeferred = true;
+            return;
+        }
         continueAction();
     });
 }
 
-void ListView::fileTypeActions(Action *action)
+void ActionRunner::fileTypeActions(Action *action)
 {
     if (!action)
         return;
     // One action at a time: a second one is not woven into the steps of the
     // first.
-    if (currentAction) {
+    if ((typeRun && typeRun->action) || !callRuns.isEmpty()) {
         QApplication::beep();
         return;
     }
-    const QList<ListItem *> rows = selectedRows();
+    const QList<ListItem *> rows = tree->selectedRows();
     if (rows.isEmpty())
         return;
+    endRun();
     ListItem *first = rows.constFirst();
-    variables.remove(perItemVariables());
-    variables.remove(perActionVariables());
-    ++runGeneration;
-    resumePath.clear();
-    resumeSet = false;
-    setRunnerRow(first);
+    auto *run = new Run(action, this);
+    typeRun = run;
+    run->setItem(first);
     QDir::setCurrent(first->dirPath());
-    currentAction = action;
     action->rewind();
-    variables.set(QStringLiteral("%path"), QDir::currentPath());
-    variables.set(QStringLiteral("%s"), first->name());
-    variables.set(QStringLiteral("%root"), rootParentPath + rootNameText);
-    variables.set(QStringLiteral("%project"), rootNameText);
+    run->variables.set(QStringLiteral("%path"), QDir::currentPath());
+    run->variables.set(QStringLiteral("%s"), first->name());
+    run->variables.set(QStringLiteral("%root"), tree->rootParent() + tree->rootName());
+    run->variables.set(QStringLiteral("%project"), tree->rootName());
     processAction();
 }
 
-void ListView::processAction()
+void ActionRunner::processAction()
 {
-    if (!currentAction)
+    Run *run = typeRun;
+    if (!run || !run->action)
         return;
-    if (currentAction->atEnd()) {
+    Action *action = run->action;
+    if (action->atEnd()) {
         // The commands of this item are done: on to the next selected row.
-        currentAction->rewind();
-        variables.remove(perItemVariables());
+        action->rewind();
+        run->variables.remove(perItemVariables());
         ListItem *next = nullptr;
-        if (resumeSet) {
-            ListItem *row = rowAtRelativePath(rootItem, resumePath);
-            if (row && row->isSelected() && isRowShown(row))
+        if (run->nextSet) {
+            ListItem *row = rowAtRelativePath(tree->rootFolder(), run->nextPath);
+            if (row && row->isSelected() && tree->isRowShown(row))
                 next = row;
-            resumeSet = false;
-            resumePath.clear();
-        } else if (runnerRow) {
-            next = nextSelectedBelow(runnerRow);
+        } else if (run->row) {
+            next = tree->nextSelectedBelow(run->row);
         }
-        setRunnerRow(next);
+        run->nextSet = false;
+        run->nextPath.clear();
+        run->setItem(next);
         if (!next) {
             endRun();
             return;
         }
         QDir::setCurrent(next->dirPath());
-        variables.set(QStringLiteral("%s"), next->name());
+        run->variables.set(QStringLiteral("%s"), next->name());
     }
     // Without a row (the item's row went, and no row was above it) the item's
     // commands still run to their end.
-    const QString written = builtinSearchText(currentAction->command(), variables);
-    processVariables();
-    if (runBuiltin(written)) {
-        currentAction->execute(QDir::currentPath(), variables.value(QStringLiteral("%s")));
+    const QString written = builtinSearchText(action->command(), run->variables);
+    substituteVariables(run);
+    if (!runBuiltin(written))
+        return;
+    const QPointer<Run> alive(run);
+    action->execute(QDir::currentPath(), run->variables.value(QStringLiteral("%s")));
+    if (alive)
         scheduleContinue();
-    }
 }
 
-void ListView::continueAction()
+void ActionRunner::continueAction()
 {
-    if (!currentAction)
+    if (!typeRun || !typeRun->action)
         return;
-    currentAction->next();
+    typeRun->action->next();
     processAction();
 }
 
-bool ListView::runBuiltin(const QString &written)
+bool ActionRunner::runBuiltin(const QString &written)
 {
-    if (!currentAction)
+    Run *run = typeRun;
+    if (!run || !run->action)
         return false;
-    const quint64 run = runGeneration;
-
-    if (written.contains(QLatin1String("$openwith"))) {
-        if (variables.value(QStringLiteral("%openwith")).isEmpty()) {
-            QString command;
-            QString description;
-            const bool chosen = OpenWith::getCommand(this, command, description);
-            if (run != runGeneration)
-                return false;
-            if (!chosen) {
-                endRun();
-                return false;
-            }
-            if (!command.contains(QLatin1String("%s")))
-                command += QLatin1String(" %s");
-            variables.set(QStringLiteral("%openwith"), command);
-            currentAction->setTitle(QStringLiteral("open with: ") + description);
-        }
-    } else if (written.contains(QLatin1String("$print"))) {
-        if (variables.value(QStringLiteral("%print")).isEmpty()) {
-            QString answer = getText(this, QStringLiteral("Print File"), QStringLiteral("Command:"),
-                                     QStringLiteral("Print"), printCommand);
-            if (run != runGeneration)
-                return false;
-            if (answer.isEmpty()) {
-                endRun();
-                return false;
-            }
-            printCommand = answer;
-            if (!answer.contains(QLatin1String("%s")))
-                answer += QLatin1String(" %s");
-            variables.set(QStringLiteral("%print"), answer);
-        }
+    const QList<Builtin> found = builtinsIn(written);
+    if (found.contains(Builtin::OpenWith)) {
+        if (!askOpenWith(run))
+            return false;
+    } else if (found.contains(Builtin::Print)) {
+        if (!askPrintCommand(run))
+            return false;
     }
 
-    if (written.contains(QLatin1String("$cd"))) {
-        changeFolder(cdArgument(written, variables));
+    // The builtin that acts: the first of the table after the questions.
+    const auto acting = std::find_if(found.cbegin(), found.cend(), [](Builtin builtin) {
+        return builtin != Builtin::OpenWith && builtin != Builtin::Print;
+    });
+    if (acting == found.cend())
+        return true;
+    if (*acting == Builtin::Cd) {
+        changeFolder(cdArgument(written, run->variables));
         scheduleContinue();
         return false;
     }
-
-    auto isBuiltin = [&written](const char *name) { return written.contains(QLatin1String(name)); };
-    const bool acts = isBuiltin("$quor") || isBuiltin("$importfile") || isBuiltin("$newfile")
-            || isBuiltin("$newfolder") || isBuiltin("$rename") || isBuiltin("$delete")
-            || isBuiltin("$remove");
-    if (!acts)
-        return true;
     // The item's row has gone (deleted, or vanished from the disk): what
     // acts on the item has nothing to act on.
-    ListItem *item = runnerItemPresent();
+    ListItem *item = run->presentItem();
     if (!item) {
         scheduleContinue();
         return false;
     }
+    switch (*acting) {
+    case Builtin::Quor:
+        return runQuor(item);
+    case Builtin::ImportFile:
+        return runImportFile(run, item);
+    case Builtin::NewFile:
+    case Builtin::NewFolder:
+        return runNewEntry(item, *acting == Builtin::NewFolder);
+    case Builtin::Rename:
+        return runRename(item);
+    case Builtin::Delete:
+    case Builtin::Remove:
+        return runDelete(run, item);
+    case Builtin::OpenWith:
+    case Builtin::Print:
+    case Builtin::Cd:
+        break;
+    }
+    return true;
+}
 
-    if (isBuiltin("$quor")) {
-        openInEditor(item->dirPath(), item->name());
+bool ActionRunner::askOpenWith(Run *run)
+{
+    if (!run->variables.value(QStringLiteral("%openwith")).isEmpty())
+        return true;
+    const QPointer<Run> alive(run);
+    QString command;
+    QString description;
+    const bool chosen = OpenWith::getCommand(tree, command, description);
+    if (!alive)
+        return false;
+    if (!chosen) {
+        endRun();
+        return false;
+    }
+    if (!command.contains(QLatin1String("%s")))
+        command += QLatin1String(" %s");
+    run->variables.set(QStringLiteral("%openwith"), command);
+    run->action->setTitle(QStringLiteral("open with: ") + description);
+    return true;
+}
+
+bool ActionRunner::askPrintCommand(Run *run)
+{
+    if (!run->variables.value(QStringLiteral("%print")).isEmpty())
+        return true;
+    const QPointer<Run> alive(run);
+    QString answer = getText(tree, QStringLiteral("Print File"), QStringLiteral("Command:"),
+                             QStringLiteral("Print"), printCommand);
+    if (!alive)
+        return false;
+    if (answer.isEmpty()) {
+        endRun();
+        return false;
+    }
+    printCommand = answer;
+    if (!answer.contains(QLatin1String("%s")))
+        answer += QLatin1String(" %s");
+    run->variables.set(QStringLiteral("%print"), answer);
+    return true;
+}
+
+bool ActionRunner::runQuor(ListItem *item)
+{
+    openInEditor(item->dirPath(), item->name());
+    scheduleContinue();
+    return false;
+}
+
+bool ActionRunner::runImportFile(Run *run, ListItem *item)
+{
+    const QString target = item->fullPath();
+    const bool isFolder = item->isFolder();
+    run->variables.set(QStringLiteral("%oldpath"), item->name());
+    const QPointer<Run> alive(run);
+    QString copy;
+    importFile(target, copy);
+    if (!alive)
+        return false;
+    if (isFolder)
+        QDir::setCurrent(target);
+    run->variables.set(QStringLiteral("%importfile"), copy);
+    if (!copy.isEmpty() && copy.startsWith(tree->rootParent())) {
+        const QFileInfo info(copy);
+        ListFolder *folder = ListItem::folderFromRow(tree->findItem(info.path()));
+        if (folder && !folder->findChild(info.fileName()))
+            folder->addEntry(info);
+    }
+    scheduleContinue();
+    return false;
+}
+
+bool ActionRunner::runNewEntry(ListItem *item, bool folderWanted)
+{
+    // A file's folder takes the new entry.
+    ListFolder *folder = item->isFolder() ? static_cast<ListFolder *>(item) : item->parentFolder();
+    if (!folder) {
         scheduleContinue();
         return false;
     }
+    QDir::setCurrent(folder->fullPath());
+    if (!folder->isOpen())
+        folder->setOpen(true);
+    deletePlaceholder();
+    auto *row = new PlaceholderItem;
+    folder->insertChild(0, row);
+    placeholder = row;
+    if (folderWanted)
+        startInlineEdit(row, [this] { newFolder(); });
+    else
+        startInlineEdit(row, [this] { newFile(); });
+    return false;
+}
 
-    if (isBuiltin("$importfile")) {
-        const QString target = item->fullPath();
-        const bool isFolder = item->isFolder();
-        variables.set(QStringLiteral("%oldpath"), item->name());
-        QString copy;
-        importFile(target, copy);
-        if (run != runGeneration)
-            return false;
-        if (isFolder)
-            QDir::setCurrent(target);
-        variables.set(QStringLiteral("%importfile"), copy);
-        if (!copy.isEmpty() && copy.startsWith(rootParentPath)) {
-            const QFileInfo info(copy);
-            ListFolder *folder = ListItem::folderFromRow(findItem(info.path()));
-            if (folder && !folder->findChild(info.fileName()))
-                folder->addEntry(info);
-        }
-        scheduleContinue();
-        return false;
-    }
+bool ActionRunner::runRename(ListItem *item)
+{
+    startInlineEdit(item, [this] { renameFile(); });
+    return false;
+}
 
-    if (isBuiltin("$newfile") || isBuiltin("$newfolder")) {
-        const bool newFolder = !isBuiltin("$newfile");
-        // A file's folder takes the new entry.
-        ListFolder *folder
-                = item->isFolder() ? static_cast<ListFolder *>(item) : item->parentFolder();
-        if (!folder) {
-            scheduleContinue();
-            return false;
-        }
-        QDir::setCurrent(folder->fullPath());
-        if (!folder->isOpen())
-            folder->setOpen(true);
-        auto *placeholder = new PlaceholderItem;
-        folder->insertChild(0, placeholder);
-        setPlaceholderRow(placeholder);
-        startInlineEdit(placeholder, newFolder ? &ListView::newFolder : &ListView::newFile);
-        return false;
-    }
-
-    if (isBuiltin("$rename")) {
-        startInlineEdit(item, &ListView::renameFile);
-        return false;
-    }
-
-    // "$delete", "$remove"
+bool ActionRunner::runDelete(Run *run, ListItem *item)
+{
     const QString path = item->fullPath();
-    // A link goes as a link, whatever it points to (fileops).
-    const bool removed = QFileInfo(path).isDir() ? removeDirectory(path) : removeFile(path);
-    if (run != runGeneration)
+    const QString name = item->name();
+    const QPointer<Run> alive(run);
+    // A link goes as a link, whatever it points to (fileops). The question
+    // names the item as the tree shows it.
+    const bool removed
+            = QFileInfo(path).isDir() ? removeDirectory(path, name) : removeFile(path, name);
+    if (!alive)
         return false;
     if (removed) {
-        // The runner carries on from the row above (the tree moves it there).
-        if (ListItem *row = runnerItemPresent())
+        // The runner carries on from the row above (the deletion hook moves
+        // it there).
+        if (ListItem *row = run->presentItem())
             delete row;
     }
     scheduleContinue();
     return false;
 }
 
-void ListView::openInEditor(const QString &folder, const QString &fileName)
+void ActionRunner::openInEditor(const QString &folder, const QString &fileName)
 {
     QString path = folder;
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     path += fileName;
     QString syntax;
-    if (module) {
+    if (Module *module = tree->rootModule()) {
         if (FileType *type = module->fileType(path))
             syntax = type->syntax();
         if (syntax.isEmpty() && module->commonType())
@@ -713,184 +548,271 @@ void ListView::openInEditor(const QString &folder, const QString &fileName)
     }
     if (windowList && windowList->raiseEditor(path))
         return;
-    if (QuorShell *quor = openEditorWindow(path, syntax))
-        Q_EMIT quorLaunched(quor);
+    if (QWidget *window = Launcher::instance()->openEditor(path, syntax))
+        Q_EMIT quorLaunched(window);
 }
 
-void ListView::startInlineEdit(QTreeWidgetItem *row, void (ListView::*onReturn)())
+void ActionRunner::startInlineEdit(QTreeWidgetItem *row, const std::function<void()> &onReturn)
 {
     closeNameEditor();
-    scrollToItem(row);
-    auto *editor = new NameEditor(viewport());
+    tree->scrollToItem(row);
+    auto *lineEditor = new NameEditor(tree->viewport());
     editing = true;
-    nameEditor = editor;
+    editor = lineEditor;
 
     int depth = 0;
     for (QTreeWidgetItem *up = row->parent(); up; up = up->parent())
         ++depth;
-    int x = indentation() * (depth + 1);
+    int x = tree->indentation() * (depth + 1);
     const QPixmap picture = row->data(NameColumn, Qt::DecorationRole).value<QPixmap>();
     if (!picture.isNull())
         x += picture.width();
-    const QRect rect = visualItemRect(row);
-    const int left = header()->sectionViewportPosition(NameColumn);
-    editor->setGeometry(left + x, rect.top(), qMax(header()->sectionSize(NameColumn) - x, 20),
-                        rect.height());
+    const QRect rect = tree->visualItemRect(row);
+    const QHeaderView *header = tree->header();
+    const int left = header->sectionViewportPosition(NameColumn);
+    lineEditor->setGeometry(left + x, rect.top(), qMax(header->sectionSize(NameColumn) - x, 20),
+                            rect.height());
 
-    editor->setText(row->text(NameColumn));
-    connect(editor, &QLineEdit::returnPressed, this, onReturn);
-    connect(editor, &NameEditor::cancelled, this, &ListView::cancelRename);
-    editor->show();
-    editor->setFocus(Qt::OtherFocusReason);
+    lineEditor->setText(row->text(NameColumn));
+    connect(lineEditor, &QLineEdit::returnPressed, this, onReturn);
+    connect(lineEditor, &NameEditor::cancelled, this, &ActionRunner::cancelRename);
+    lineEditor->show();
+    lineEditor->setFocus(Qt::OtherFocusReason);
 }
 
-void ListView::closeNameEditor()
+void ActionRunner::closeNameEditor()
 {
-    QLineEdit *editor = nameEditor;
-    nameEditor = nullptr;
-    if (!editor)
+    QLineEdit *lineEditor = editor;
+    editor = nullptr;
+    if (!lineEditor)
         return;
     // Its own notification may be running: it goes once that is done, and
     // tells nothing more (hiding it moves the focus away).
-    disconnect(editor, nullptr, this, nullptr);
-    const bool hadFocus = editor->hasFocus();
-    editor->hide();
-    editor->deleteLater();
+    disconnect(lineEditor, nullptr, this, nullptr);
+    const bool hadFocus = lineEditor->hasFocus();
+    lineEditor->hide();
+    lineEditor->deleteLater();
     if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
+        tree->setFocus(Qt::OtherFocusReason);
 }
 
-void ListView::cancelRename()
+void ActionRunner::deletePlaceholder()
+{
+    if (QTreeWidgetItem *row = placeholder) {
+        placeholder = nullptr;
+        delete row;
+    }
+}
+
+void ActionRunner::cancelRename()
 {
     editing = false;
     closeNameEditor();
-    if (QTreeWidgetItem *row = placeholderItem) {
-        placeholderItem = nullptr;
-        delete row;
-    }
+    deletePlaceholder();
     // The action ends as at the end of its run: nothing of it answers a
     // later action.
     endRun();
 }
 
-void ListView::newFile()
+void ActionRunner::newFile()
 {
     finishNewEntry(false);
 }
 
-void ListView::newFolder()
+void ActionRunner::newFolder()
 {
     finishNewEntry(true);
 }
 
-void ListView::finishNewEntry(bool folderWanted)
+void ActionRunner::finishNewEntry(bool folderWanted)
 {
-    if (!editing || !nameEditor)
+    if (!editing || !editor)
         return;
-    const QString name = nameEditor->text();
-    ListFolder *folder
-            = ListItem::folderFromRow(placeholderItem ? placeholderItem->parent() : nullptr);
-    if (!folder || !currentAction) {
+    const QString name = editor->text();
+    ListFolder *folder = ListItem::folderFromRow(placeholder ? placeholder->parent() : nullptr);
+    if (!folder || !typeRun || !typeRun->action) {
         cancelRename();
         return;
     }
     const QString folderPath = folder->fullPath();
-    const quint64 run = runGeneration;
+    const QPointer<Run> alive(typeRun);
     const bool made
             = folderWanted ? createDirectory(folderPath, name) : createFile(folderPath, name);
-    if (run != runGeneration)
+    if (!alive)
         return;
     if (!made) {
         cancelRename();
         return;
     }
 
-    if (QTreeWidgetItem *row = placeholderItem) {
-        placeholderItem = nullptr;
-        delete row;
-    }
+    deletePlaceholder();
     // A name with "/" in it made the entry elsewhere: the refresh shows it
     // where it is.
-    folder = ListItem::folderFromRow(findItem(folderPath));
+    folder = ListItem::folderFromRow(tree->findItem(folderPath));
     if (folder && !name.contains(QLatin1Char('/')) && !folder->findChild(name)) {
         const QString path = folderPath + QLatin1Char('/') + name;
-        ListItem *row = folderWanted ? ListFolder::create(this, folder, path)
-                                     : ListItem::create(this, folder, path);
+        ListItem *row = folderWanted ? ListFolder::create(tree, folder, path)
+                                     : ListItem::create(tree, folder, path);
         if (row) {
-            insertRows(folder, {row});
-            scrollToItem(row);
-            setCurrentRow(row);
+            tree->insertRows(folder, {row});
+            tree->scrollToItem(row);
+            tree->setCurrentRow(row);
         }
     }
     endNameEdit(folderWanted ? QStringLiteral("%newfolder") : QStringLiteral("%newfile"), name);
 }
 
-void ListView::renameFile()
+void ActionRunner::renameFile()
 {
-    if (!editing || !nameEditor)
+    if (!editing || !editor)
         return;
-    const QString name = nameEditor->text();
-    ListItem *item = runnerItemPresent();
-    if (name.isEmpty() || !item || !currentAction) {
+    const QString name = editor->text();
+    Run *run = typeRun;
+    ListItem *item = run ? run->presentItem() : nullptr;
+    if (name.isEmpty() || !item || !run->action) {
         cancelRename();
         return;
     }
-    const quint64 run = runGeneration;
+    const QPointer<Run> alive(run);
     if (!renameEntry(item->fullPath(), name)) {
         // The editor stays open: the user corrects the name or cancels.
         return;
     }
-    if (run != runGeneration)
+    if (!alive)
         return;
 
     // The next selected row is the one below the old name's place, wherever
     // the new name sorts (none when there is none there).
-    ListItem *below = nextSelectedBelow(item);
-    resumePath = below ? below->relativePath() : QString();
-    resumeSet = true;
-    const bool isRoot = item == rootItem;
+    ListItem *below = tree->nextSelectedBelow(item);
+    run->nextPath = below ? below->relativePath() : QString();
+    run->nextSet = true;
+    const bool isRoot = item == tree->rootFolder();
     if (name.contains(QLatin1Char('/'))) {
         // Moved out of its folder: its row goes, the refresh shows it there.
         delete item;
     } else if (item->isFolder()) {
         item->setText(NameColumn, name);
-        setRunnerRow(item);
-        keepSorted(item);
-        scrollToItem(item);
+        run->setItem(item);
+        tree->keepSorted(item);
+        tree->scrollToItem(item);
         if (isRoot)
-            rootNameText = name;
+            tree->setRootName(name);
     } else {
         ListFolder *folder = item->parentFolder();
         const QString path = item->dirPath() + name;
         delete item;
-        ListItem *row = folder ? ListItem::create(this, folder, path) : nullptr;
+        ListItem *row = folder ? ListItem::create(tree, folder, path) : nullptr;
         if (row) {
-            insertRows(folder, {row});
-            setRunnerRow(row);
-            scrollToItem(row);
+            tree->insertRows(folder, {row});
+            run->setItem(row);
+            tree->scrollToItem(row);
         }
     }
     endNameEdit(QStringLiteral("%rename"), name);
 }
 
-void ListView::endNameEdit(const QString &variable, const QString &name)
+void ActionRunner::endNameEdit(const QString &variable, const QString &name)
 {
-    viewport()->update();
+    tree->viewport()->update();
     editing = false;
     closeNameEditor();
-    setFocus(Qt::OtherFocusReason);
-    variables.set(variable, name);
+    tree->setFocus(Qt::OtherFocusReason);
+    if (typeRun)
+        typeRun->variables.set(variable, name);
     scheduleContinue();
 }
 
-void ListView::launchActionMenu(QTreeWidgetItem *, const QPoint &point, int index)
+void ActionRunner::rowAboutToBeDeleted(QTreeWidgetItem *row, bool childrenOnly)
 {
+    auto goes = [row, childrenOnly](const QTreeWidgetItem *item) {
+        if (!item || (childrenOnly && item == row))
+            return false;
+        for (const QTreeWidgetItem *up = item; up; up = up->parent()) {
+            if (up == row)
+                return true;
+        }
+        return false;
+    };
+    if (goes(placeholder))
+        placeholder = nullptr;
+    if (typeRun && goes(typeRun->row)) {
+        // As "$delete" does: the runner carries on from the row above.
+        QTreeWidgetItem *above = childrenOnly ? row : tree->rowAbove(row);
+        while (above && !ListItem::fromRow(above))
+            above = tree->rowAbove(above);
+        typeRun->row = ListItem::fromRow(above);
+    }
+}
+
+void ActionRunner::rootClosing(bool moduleGone)
+{
+    if (editing)
+        cancelRename();
+    for (Run *run : std::as_const(callRuns)) {
+        if (moduleGone)
+            run->action = nullptr;
+        finishWithinCall(*run);
+    }
+    // A stepping action ends here as at the end of its run: its rows go.
+    if (typeRun && moduleGone)
+        typeRun->action = nullptr;
+    endRun();
+}
+
+void ActionRunner::finishWithinCall(Run &run)
+{
+    if (run.ended)
+        return;
+    run.ended = true;
+    if (run.action)
+        run.action->rewind();
+    run.variables = RunnerVariables();
+}
+
+void ActionRunner::dropDownActions(Action *action)
+{
+    if (!action)
+        return;
+    // This road runs whole within this call; a file-type action between two
+    // of its steps (or waiting for a name) carries on afterwards.
+    Run run(action);
+    const CallScope scope(this, &run);
+    const QString root = tree->rootParent() + tree->rootName();
+    run.variables.set(QStringLiteral("%root"), root);
+    run.variables.set(QStringLiteral("%project"), tree->rootName());
+    if (!root.isEmpty())
+        QDir::setCurrent(root);
+    run.variables.set(QStringLiteral("%path"), QDir::currentPath());
+    action->rewind();
+
+    while (!run.ended && run.action && !run.action->atEnd()) {
+        if (containsBuiltin(run.action)) {
+            messageBox(nullptr, Prompter::Warning, QStringLiteral("Drop Down Menu Actions"),
+                       QStringLiteral("Velmorand builtin commands are not supported in drop "
+                                      "down menu actions."),
+                       {QStringLiteral("OK")}, 0, 0);
+            break;
+        }
+        // "%s" stands for no file here; the text goes in as it is.
+        QList<Substitution> substitutions = variableSubstitutions(run.variables);
+        substitutions.append({QStringLiteral("%s"), dropDownFileName(), Quoting::Raw, false});
+        run.action->setCommand(substituteAll(run.action->command(), substitutions));
+        if (!run.action->execute(QDir::currentPath(), dropDownFileName()) || run.ended)
+            break;
+        run.action->next();
+    }
+    finishWithinCall(run);
+}
+
+void ActionRunner::launchActionMenu(const QPoint &point, int index)
+{
+    Module *module = tree->rootModule();
     if (!module)
         return;
     QList<FileType *> types;
     FileType *found = nullptr;
     // The walk ends at the first type that differs from the first one found.
-    for (ListItem *row : selectedRows()) {
+    for (ListItem *row : tree->selectedRows()) {
         FileType *type = module->fileType(row->fullPath());
         types.append(type);
         if (type && found && type->name() != found->name())
@@ -906,35 +828,39 @@ void ListView::launchActionMenu(QTreeWidgetItem *, const QPoint &point, int inde
     menu->popup(point, index >= 0 && index < entries.size() ? entries.at(index) : nullptr);
 }
 
-void ListView::launchDefaultAction(QTreeWidgetItem *item)
+void ActionRunner::launchDefaultAction(QTreeWidgetItem *item)
 {
     // Folders have no default action: a double click only opens or closes them.
     ListItem *row = ListItem::fromRow(item);
+    Module *module = tree->rootModule();
     if (!row || row->isFolder() || !module)
         return;
     if (FileType *type = module->fileType(row->fullPath()))
         type->launchDefaultAction();
 }
 
-void ListView::moveSelectedTo(QTreeWidgetItem *target)
+void ActionRunner::moveSelectedTo(QTreeWidgetItem *target)
 {
     ListItem *targetRow = ListItem::fromRow(target);
-    if (!targetRow || !rootOpen)
+    if (!targetRow || !tree->hasRoot())
         return;
+    const QString rootParent = tree->rootParent();
     const QString targetPath = targetRow->relativePath();
     const QString destinationFolder
             = dropDestinationFolder(targetRow->fullPath(), targetRow->isFolder());
     // Rows go and come during the walk (a replaced entry, a moved one, the
     // refresh inside a question): they are looked up by path each time.
     QStringList sources;
-    for (ListItem *row : selectedRows())
+    for (ListItem *row : tree->selectedRows())
         sources.append(row->relativePath());
-    const SuspendedRun suspended = suspendRun();
+    // The whole move runs within this call, its questions included.
+    Run move(nullptr);
+    const CallScope scope(this, &move);
 
     QStringList destinations;
     for (const QString &source : std::as_const(sources)) {
-        ListItem *row = rowAtRelativePath(rootItem, source);
-        if (!row)
+        ListItem *row = rowAtRelativePath(tree->rootFolder(), source);
+        if (!row || move.ended)
             continue;
         const QString sourcePath = row->fullPath();
         const QString destination = moveDestination(sourcePath, destinationFolder);
@@ -955,14 +881,14 @@ void ListView::moveSelectedTo(QTreeWidgetItem *target)
             continue;
         if (result == MoveResult::Replaced) {
             if (ListItem *replaced
-                = rowAtRelativePath(rootItem, relativeTo(rootParentPath, destination)))
+                = rowAtRelativePath(tree->rootFolder(), relativeTo(rootParent, destination)))
                 delete replaced;
         }
         // The old row goes with the rows inside it; the entry gets its row in
         // its new folder.
-        if (ListItem *old = rowAtRelativePath(rootItem, source))
+        if (ListItem *old = rowAtRelativePath(tree->rootFolder(), source))
             delete old;
-        if (ListFolder *folder = ListItem::folderFromRow(findItem(destinationFolder))) {
+        if (ListFolder *folder = ListItem::folderFromRow(tree->findItem(destinationFolder))) {
             if (!folder->findChild(name))
                 folder->addEntry(QFileInfo(destination));
         }
@@ -970,50 +896,58 @@ void ListView::moveSelectedTo(QTreeWidgetItem *target)
         runDragAndDropEvent(destination, name, sourceFolder, destinationFolder);
     }
 
-    clearSelection();
+    tree->clearSelection();
     QTreeWidgetItem *last = nullptr;
     for (const QString &destination : std::as_const(destinations)) {
-        if (ListItem *row = findItem(destination)) {
+        if (ListItem *row = tree->findItem(destination)) {
             row->setSelected(true);
             last = row;
         }
     }
+    // Entries moved into a closed folder are selected there, but the current
+    // row stays where the keys can move from it: on the folder.
+    if (last && !tree->isRowShown(last))
+        last = tree->findItem(destinationFolder);
     if (last)
-        setCurrentRow(last);
-    resumeRun(suspended);
+        tree->setCurrentRow(last);
+    finishWithinCall(move);
 }
 
-void ListView::runDragAndDropEvent(const QString &destination, const QString &name,
-                                   const QString &sourceFolder, const QString &destinationFolder)
+void ActionRunner::runDragAndDropEvent(const QString &destination, const QString &name,
+                                       const QString &sourceFolder,
+                                       const QString &destinationFolder)
 {
+    Module *module = tree->rootModule();
     Action *event = module ? module->tagCommand(QStringLiteral("drag and drop:")) : nullptr;
     if (!event)
         return;
-    currentAction = event;
+    Run run(event);
+    const CallScope scope(this, &run);
     event->rewind();
     // Succeeds only for a moved folder.
     QDir::setCurrent(destination);
-    variables.set(QStringLiteral("%s"), name);
-    variables.set(QStringLiteral("%path"), folderVariable(destinationFolder));
-    variables.set(QStringLiteral("%root"), rootParentPath + rootNameText);
-    variables.set(QStringLiteral("%project"), rootNameText);
-    variables.set(QStringLiteral("%oldpath"), folderVariable(sourceFolder));
-    while (currentAction == event && !event->atEnd()) {
-        const QString written = builtinSearchText(event->command(), variables);
-        if (written.contains(QLatin1String("$cd"))) {
-            changeFolder(cdArgument(written, variables));
-        } else if (containsBuiltinName(written)) {
+    run.variables.set(QStringLiteral("%s"), name);
+    run.variables.set(QStringLiteral("%path"), folderVariable(destinationFolder));
+    run.variables.set(QStringLiteral("%root"), tree->rootParent() + tree->rootName());
+    run.variables.set(QStringLiteral("%project"), tree->rootName());
+    run.variables.set(QStringLiteral("%oldpath"), folderVariable(sourceFolder));
+    while (!run.ended && run.action && !run.action->atEnd()) {
+        const QString written = builtinSearchText(run.action->command(), run.variables);
+        const QList<Builtin> found = builtinsIn(written);
+        if (found.contains(Builtin::Cd)) {
+            changeFolder(cdArgument(written, run.variables));
+        } else if (!found.isEmpty()) {
             messageBox(nullptr, Prompter::Warning, QStringLiteral("Drag and Drop Action"),
                        QStringLiteral("Only the $cd builtin is supported in the drag and drop "
                                       "action."),
                        {QStringLiteral("OK")}, 0, 0);
             break;
         } else {
-            processVariables();
-            if (!event->execute(QDir::currentPath(), name))
+            substituteVariables(&run);
+            if (!run.action->execute(QDir::currentPath(), name) || run.ended)
                 break;
         }
-        event->next();
+        run.action->next();
     }
-    endWithinCall(event);
+    finishWithinCall(run);
 }

@@ -2,7 +2,7 @@
 
 #include "common/prompter.h"
 #include "common/waitcursor.h"
-#include "navigator/navshell.h"
+#include "common/windowlist.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -86,14 +86,15 @@ const qint64 copyBlockSize = 51200;
 
 } // namespace
 
-bool removeFile(const QString &path)
+bool removeFile(const QString &path, const QString &shownName)
 {
     // A link to a folder is a file here: the link is what goes.
     if (isRealDirectory(path))
         return false;
+    const QString shown = shownName.isEmpty() ? path : shownName;
     const int answer
             = messageBox(nullptr, Prompter::Information, QStringLiteral("Confirm File Delete"),
-                         QStringLiteral("Deleting the file ") + path
+                         QStringLiteral("Deleting the file ") + shown
                                  + QStringLiteral(" cannot be undone.  Delete the file?"),
                          {QStringLiteral("Delete"), QStringLiteral("Cancel")}, 1, -1);
     if (answer != 0)
@@ -101,11 +102,11 @@ bool removeFile(const QString &path)
     return ::unlink(QFile::encodeName(withoutTrailingSlash(path)).constData()) == 0;
 }
 
-bool removeDirectory(const QString &path)
+bool removeDirectory(const QString &path, const QString &shownName)
 {
     // Following a link here would empty the folder it points to.
     if (isSymbolicLink(path))
-        return removeFile(path);
+        return removeFile(path, shownName);
     if (!isRealDirectory(path))
         return false;
     const QString absolute = absoluteClean(path);
@@ -158,7 +159,7 @@ bool importFile(const QString &targetFolder, QString &newPath)
         return false;
     // The wait cursor over the main window while the file chooser is set up
     // and shown.
-    WaitCursor wait({NavShell::shell()});
+    WaitCursor wait({navigatorWindow()});
     newPath = emptyString();
     const QString chosen = getOpenFileName(nullptr, targetFolder + QLatin1Char('/'));
     wait.restore();

@@ -15,16 +15,17 @@
 class QDir;
 
 // Deletes the file (or symbolic link, whatever it points to) after the
-// "Confirm File Delete" question. False for a real folder (without asking),
-// when the user declines, or when the deletion fails.
-bool removeFile(const QString &path);
+// "Confirm File Delete" question, which names shownName (the path when that
+// is empty). False for a real folder (without asking), when the user
+// declines, or when the deletion fails.
+bool removeFile(const QString &path, const QString &shownName = QString());
 
 // Removes the folder: an empty one at once, one with contents after the
 // "Directory Not Empty" question, through removeDirectoryTree. A symbolic link
-// (also one to a folder) goes to removeFile instead, so only the link is
-// removed. False when path is no folder, when the user declines, or when
-// anything could not be removed.
-bool removeDirectory(const QString &path);
+// (also one to a folder) goes to removeFile instead (with shownName), so only
+// the link is removed. False when path is no folder, when the user declines,
+// or when anything could not be removed.
+bool removeDirectory(const QString &path, const QString &shownName = QString());
 
 // Removes everything in folder (hidden entries too), then folder itself. Links
 // are unlinked, never followed; pipes, sockets and devices are left, so their

@@ -3,6 +3,7 @@
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
+#include "common/waitcursor.h"
 #include "modules/filetype.h"
 #include "modules/module.h"
 #include "tree/listview.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,28 +68,6 @@ QString linkTarget(int folder, const QByteArray &path)
         target.resize(target.size() * 2);
     }
 }
-
-// Restores the cursor however the function that set it ends.
-class BusyCursor
-{
-public:
-    explicit BusyCursor(bool busy)
-        : busy(busy)
-    {
-        if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyCursor()
-    {
-        if (busy)
-            QApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    bool busy;
-};
 
 void reportMissing(const QString &path)
 {
@@ -599,7 +579,9 @@ ListFolder *ListFolder::createRoot(ListView *view, const QString &path)
 void ListFolder::setOpen(bool open)
 {
     // Only an opening reads the disk: a closing, or a new closed row, is quick.
-    BusyCursor busy(open);
+    std::optional<WaitCursor> busy;
+    if (open)
+        busy.emplace();
     const QByteArray encoded = QFile::encodeName(fullPath());
     const bool canRead = access(encoded.constData(), R_OK) == 0;
     const QPixmap &picture = (canRead && open) ? listView()->openFolderPicture()

@@ -7,8 +7,7 @@
 #include "modules/actionblock.h"
 #include "modules/filetype.h"
 #include "modules/module.h"
-#include "navigator/navpreferences.h"
-#include "navigator/navshell.h"
+#include "tree/actionrunner.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -105,12 +104,9 @@ QCursor dragCursor(const QPixmap &picture)
     return QCursor(QBitmap::fromImage(images.bits), QBitmap::fromImage(images.mask));
 }
 
-ListView::ListView(QWidget *parent, Project *project, CaptureDialog *capture,
-                   NavPreferences *preferences)
+ListView::ListView(QWidget *parent, const QString &columnText)
     : QTreeWidget(parent)
-    , captureDialog(capture)
-    , preferences(preferences)
-    , project(project)
+    , runner(new ActionRunner(this))
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setAllColumnsShowFocus(true);
@@ -150,13 +146,10 @@ ListView::ListView(QWidget *parent, Project *project, CaptureDialog *capture,
             });
 
     connect(this, &ListView::rowDoubleClicked, this, &ListView::launchDefaultAction);
-    // Editor windows opened from the tree close when the navigator exits.
-    if (NavShell::shell())
-        connect(this, SIGNAL(quorLaunched(QuorShell *)), NavShell::shell(),
-                SLOT(quorLaunched(QuorShell *)));
+    connect(runner, &ActionRunner::quorLaunched, this, &ListView::quorLaunched);
 
-    if (preferences && !preferences->columnText.isEmpty())
-        ::readColumnSettings(preferences->columnText, layout);
+    if (!columnText.isEmpty())
+        ::readColumnSettings(columnText, layout);
     applyColumns();
 
     QPalette colours = palette();
@@ -239,22 +232,20 @@ void ListView::columnDialog()
                 total += layout.widths[i];
         }
         applyColumns();
-        QWidget *window = mainWindow();
-        window->resize(total + 21, window->height());
+        QWidget *main = window();
+        main->resize(total + 21, main->height());
     } else {
         std::copy(std::begin(shown.visible), std::end(shown.visible), std::begin(layout.visible));
     }
     delete dialog;
 }
 
-QWidget *ListView::mainWindow() const
+Module *ListView::rootModule() const
 {
-    if (NavShell *shell = NavShell::shell())
-        return shell;
-    return window();
+    return module;
 }
 
-void ListView::openRoot(QString root, Module *module, NavPreferences *preferences)
+void ListView::openRoot(QString root, Module *module)
 {
     // The main window always closes a root before it opens another.
     if (rootOpen)
@@ -267,9 +258,7 @@ void ListView::openRoot(QString root, Module *module, NavPreferences *preference
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     rootParentPath = absolute.left(slash + 1);
     rootNameText = absolute.mid(slash + 1);
-    this->preferences = preferences;
     this->module = module;
-    moduleAlive = module;
     if (pixmaps) {
         pixmaps->get(str.folderOpened, &openFolderPixmap);
         pixmaps->get(str.folderClosed, &closedFolderPixmap);
@@ -294,8 +283,8 @@ void ListView::openRoot(QString root, Module *module, NavPreferences *preference
     rootItem = ListFolder::createRoot(this, root);
 
     if (module) {
-        module->connectTypeMenus(this, SLOT(fileTypeActions(Action *)));
-        module->connectDropDownMenus(this, SLOT(dropDownActions(Action *)));
+        module->connectTypeMenus(this, &ListView::fileTypeActions);
+        module->connectDropDownMenus(this, &ListView::dropDownActions);
     }
 }
 
@@ -303,40 +292,30 @@ void ListView::closeRoot()
 {
     if (!rootOpen)
         return;
-    if (editing)
-        cancelRename();
-    // A stepping action ends here as at the end of its run: its rows go. An
-    // action of a module deleted before this went with it.
-    if (module && !moduleAlive)
-        currentAction = nullptr;
-    endRun();
+    // Running actions end here as at the end of their runs: their rows go.
+    // Without the module (deleted before this) its actions went with it.
+    runner->rootClosing(!module);
     delete refreshTimer;
     refreshTimer = nullptr;
     stopAutoScroll();
     if (dragging) {
         dragging = false;
-        mainWindow()->setCursor(Qt::ArrowCursor);
+        window()->setCursor(Qt::ArrowCursor);
     }
 
     disconnect(this, &ListView::rightButtonPressed, this, &ListView::launchActionMenu);
-    if (module && moduleAlive) {
+    if (module) {
         // The module may stay (a test may open it again): its menus must not
         // reach this tree twice.
-        QList<ActionBlock *> blocks = module->dropDowns();
-        if (module->commonType())
-            blocks.append(module->commonType()->actionBlock());
-        for (FileType *type : module->types())
-            blocks.append(type->actionBlock());
+        const QList<ActionBlock *> blocks = module->dropDowns() + module->typeMenus();
         for (ActionBlock *block : std::as_const(blocks))
-            disconnect(block, SIGNAL(action(Action *)), this, nullptr);
+            disconnect(block, &ActionBlock::action, this, nullptr);
     }
 
     delete rootItem;
     rootItem = nullptr;
     anchorItem = nullptr;
-    preferences = nullptr;
     module = nullptr;
-    moduleAlive = nullptr;
     rootParentPath.clear();
     rootNameText.clear();
     openFolderPixmap = QPixmap();
@@ -479,21 +458,13 @@ void ListView::rowAboutToBeDeleted(QTreeWidgetItem *row, bool childrenOnly)
     };
     if (goes(anchorItem))
         anchorItem = nullptr;
-    if (goes(placeholderItem))
-        placeholderItem = nullptr;
     if (goes(notedRow))
         notedRow = nullptr;
     for (ListFolder *&folder : tickFolders) {
         if (goes(folder))
             folder = nullptr;
     }
-    if (goes(runnerRow)) {
-        // As "$delete" does: the runner carries on from the row above.
-        QTreeWidgetItem *above = childrenOnly ? row : rowAbove(row);
-        while (above && !ListItem::fromRow(above))
-            above = rowAbove(above);
-        runnerRow = ListItem::fromRow(above);
-    }
+    runner->rowAboutToBeDeleted(row, childrenOnly);
     if (!childrenOnly && row == rootItem)
         rootItem = nullptr;
 }
@@ -577,7 +548,7 @@ int ListView::heightOfRow(QTreeWidgetItem *row) const
 
 void ListView::refreshView()
 {
-    if (!rootOpen || editing || !QApplication::activeWindow())
+    if (!rootOpen || runner->isEditing() || !QApplication::activeWindow())
         return;
     QTreeWidgetItem *row = rowAt(0);
     if (!row)
@@ -711,7 +682,7 @@ void ListView::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    if (editing)
+    if (runner->isEditing())
         return;
     QTreeWidgetItem *prev = currentItem();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -784,9 +755,9 @@ void ListView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     QTreeWidgetItem *row = rowAt(pos.y());
-    if (editing) {
-        const bool onPlaceholder = row && row == placeholderItem;
-        cancelRename();
+    if (runner->isEditing()) {
+        const bool onPlaceholder = row && row == runner->placeholderRow();
+        runner->cancelRename();
         if (onPlaceholder) {
             ignoreMouse = true;
             return;
@@ -842,7 +813,7 @@ void ListView::mouseMoveEvent(QMouseEvent *event)
     if (!dragging && current && rowAt(pos.y()) != current) {
         dragging = true;
         current->setSelected(true);
-        mainWindow()->setCursor(
+        window()->setCursor(
                 dragCursor(current->data(NameColumn, Qt::DecorationRole).value<QPixmap>()));
     }
     auto startScroll = [this](void (ListView::*step)()) {
@@ -875,7 +846,7 @@ void ListView::mouseReleaseEvent(QMouseEvent *event)
             moveSelectedTo(row);
         else
             QApplication::beep();
-        mainWindow()->setCursor(Qt::ArrowCursor);
+        window()->setCursor(Qt::ArrowCursor);
     }
     anchorItem = nullptr;
     if (event->button() == Qt::RightButton)
@@ -905,4 +876,126 @@ void ListView::focusInEvent(QFocusEvent *event)
     // Qt's item view would make the first row current on focus.
     QWidget::focusInEvent(event);
     viewport()->update();
+}
+
+// The action runner's members.
+
+const RunnerVariables &ListView::runnerVariables() const
+{
+    return runner->variables();
+}
+
+Action *ListView::runningAction() const
+{
+    return runner->runningAction();
+}
+
+ListItem *ListView::runnerItem() const
+{
+    return runner->item();
+}
+
+void ListView::setRunnerItem(ListItem *item)
+{
+    runner->setItem(item);
+}
+
+QTreeWidgetItem *ListView::placeholderRow() const
+{
+    return runner->placeholderRow();
+}
+
+void ListView::setPlaceholderRow(QTreeWidgetItem *row)
+{
+    runner->setPlaceholderRow(row);
+}
+
+bool ListView::isEditing() const
+{
+    return runner->isEditing();
+}
+
+QLineEdit *ListView::inlineEditor() const
+{
+    return runner->nameEditor();
+}
+
+void ListView::moveSelectedTo(QTreeWidgetItem *target)
+{
+    runner->moveSelectedTo(target);
+}
+
+bool ListView::runBuiltin(const QString &written)
+{
+    return runner->runBuiltin(written);
+}
+
+void ListView::startInlineEdit(QTreeWidgetItem *row, void (ListView::*onReturn)())
+{
+    runner->startInlineEdit(row, [this, onReturn] { (this->*onReturn)(); });
+}
+
+void ListView::openInEditor(const QString &folder, const QString &fileName)
+{
+    runner->openInEditor(folder, fileName);
+}
+
+void ListView::fileTypeActions(Action *action)
+{
+    runner->fileTypeActions(action);
+}
+
+void ListView::dropDownActions(Action *action)
+{
+    runner->dropDownActions(action);
+}
+
+void ListView::launchActionMenu(QTreeWidgetItem *, const QPoint &point, int index)
+{
+    runner->launchActionMenu(point, index);
+}
+
+void ListView::launchDefaultAction(QTreeWidgetItem *item)
+{
+    runner->launchDefaultAction(item);
+}
+
+bool ListView::containsBuiltin(Action *action)
+{
+    return runner->containsBuiltin(action);
+}
+
+void ListView::cancelRename()
+{
+    runner->cancelRename();
+}
+
+void ListView::processVariables()
+{
+    runner->processVariables();
+}
+
+void ListView::processAction()
+{
+    runner->processAction();
+}
+
+void ListView::continueAction()
+{
+    runner->continueAction();
+}
+
+void ListView::newFile()
+{
+    runner->newFile();
+}
+
+void ListView::newFolder()
+{
+    runner->newFolder();
+}
+
+void ListView::renameFile()
+{
+    runner->renameFile();
 }

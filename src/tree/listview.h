@@ -3,8 +3,8 @@
 // columns, kept fresh by polling the file system every 2500 ms while the
 // application is active. Selection, the current row, dragging entries onto
 // folders and the keyboard follow the tree's own rules; nothing of Qt's item
-// view behaviour is used for them. The same class carries the action runner
-// (tree/actionrunner.cpp).
+// view behaviour is used for them. The tree owns the action runner
+// (tree/actionrunner.h) and keeps the runner's members as forwards to it.
 //
 // Sorting is ours too: Qt's automatic sorting stays off, rows go into their
 // sorted place when inserted (binary search on the row keys), and a click on a
@@ -13,7 +13,7 @@
 #ifndef VELMORAND_TREE_LISTVIEW_H
 #define VELMORAND_TREE_LISTVIEW_H
 
-#include "tree/actionrunner.h"
+#include "common/shellcommand.h"
 #include "tree/columndialog.h"
 #include "tree/listitems.h"
 
@@ -25,13 +25,10 @@
 #include <QTreeWidget>
 
 class Action;
-class CaptureDialog;
+class ActionRunner;
 class Module;
-class NavPreferences;
-class Project;
 class QLineEdit;
 class QTimer;
-class QuorShell;
 
 // The two 32 by 32 one-bit images of the drag cursor: bits (set: black) and
 // mask (set: shown). From a picture: its dark pixels (red + green + blue at
@@ -49,8 +46,10 @@ class ListView : public QTreeWidget
 {
     Q_OBJECT
 public:
-    ListView(QWidget *parent, Project *project, CaptureDialog *capture,
-             NavPreferences *preferences);
+    // columnText: the column settings kept in the preferences ("" for the
+    // default layout). The tree's window is its main window: it shows the
+    // drag cursor and is widened by the Columns dialog.
+    explicit ListView(QWidget *parent, const QString &columnText = QString());
     ~ListView() override;
 
     // The column settings for the preferences file: one line per column,
@@ -79,8 +78,10 @@ public:
     // a root.
     QString rootParent() const { return rootParentPath; }
     QString rootName() const { return rootNameText; }
+    // The root folder was renamed in place.
+    void setRootName(const QString &name) { rootNameText = name; }
     bool hasRoot() const { return rootOpen; }
-    Module *rootModule() const { return module; }
+    Module *rootModule() const;
     // The root row; null without a root (or when the root folder vanished).
     ListFolder *rootFolder() const { return rootItem; }
     const QPixmap &openFolderPicture() const { return openFolderPixmap; }
@@ -104,17 +105,18 @@ public:
     // above, or the parent); null for the first row.
     QTreeWidgetItem *rowAbove(QTreeWidgetItem *row) const;
 
-    // The action runner's variables and state (for inspection).
-    const RunnerVariables &runnerVariables() const { return variables; }
-    Action *runningAction() const { return currentAction; }
+    // The action runner, and its variables and state (for inspection).
+    ActionRunner *actionRunner() const { return runner; }
+    const RunnerVariables &runnerVariables() const;
+    Action *runningAction() const;
     // The row whose commands are running. Guarded: when that row goes, it
     // becomes the row above the deleted one (null when there is none).
-    ListItem *runnerItem() const { return runnerRow; }
-    void setRunnerItem(ListItem *item) { setRunnerRow(item); }
+    ListItem *runnerItem() const;
+    void setRunnerItem(ListItem *item);
     // The placeholder row of the name editor; cleared when it goes.
-    QTreeWidgetItem *placeholderRow() const { return placeholderItem; }
-    void setPlaceholderRow(QTreeWidgetItem *row) { placeholderItem = row; }
-    bool isEditing() const { return editing; }
+    QTreeWidgetItem *placeholderRow() const;
+    void setPlaceholderRow(QTreeWidgetItem *row);
+    bool isEditing() const;
 
     // Called by every row (and by the placeholder row) about to be deleted,
     // before its rows below go: forgets whatever pointer the tree keeps to the
@@ -142,11 +144,9 @@ public:
     bool ignoresMouse() const { return ignoreMouse; }
     QTreeWidgetItem *rangeAnchor() const { return anchorItem; }
 
-    // Runner members the tree calls (tree/actionrunner.cpp).
+    // The action runner's members, forwarded to it (tree/actionrunner.h).
     // Moves the selected entries into the target row's folder.
     virtual void moveSelectedTo(QTreeWidgetItem *target);
-
-    // The rest of the action runner (tree/actionrunner.cpp).
     // Runs the builtin of the current command, written being the command as
     // the module wrote it (only "%openwith" and "%print" substituted). True
     // when the command is still to be run by Action::execute; false when the
@@ -168,11 +168,11 @@ public Q_SLOTS:
     // Runs the default action of a file row's type (never of a folder).
     void launchDefaultAction(QTreeWidgetItem *item);
     void refreshView();
-    void openRoot(QString root, Module *module, NavPreferences *preferences);
+    void openRoot(QString root, Module *module);
     void closeRoot();
     bool containsBuiltin(Action *action);
-    // Closes the name editor and its placeholder row and forgets the running
-    // action (rewound); the variables stay.
+    // Closes the name editor and its placeholder row and ends the running
+    // action as at the end of its run.
     void cancelRename();
     // Flips whether a column is shown (the Columns dialog's check boxes).
     void toggleColumn(int column);
@@ -188,7 +188,8 @@ public Q_SLOTS:
     void renameFile();
 
 Q_SIGNALS:
-    void quorLaunched(QuorShell *quor);
+    // An editor window opened by "$quor".
+    void quorLaunched(QWidget *quor);
     void rightButtonPressed(QTreeWidgetItem *item, const QPoint &point, int column);
     void rightButtonClicked(QTreeWidgetItem *item, const QPoint &point, int column);
     void rowDoubleClicked(QTreeWidgetItem *item);
@@ -212,76 +213,22 @@ private:
     void deselectShownFolders();
     // Keyboard range of Shift+Up/Down.
     void extendRange(QTreeWidgetItem *prev, QTreeWidgetItem *now, bool down);
-    // The window whose cursor shows a drag.
-    QWidget *mainWindow() const;
     void stopAutoScroll();
-    // Ends the running action as the end of a run does (actionrunner.cpp).
-    void endRun();
-    // The runner's row while it is still the row of the item whose commands
-    // run (not the row above that took over when the item's row went).
-    ListItem *runnerItemPresent() const;
-    void setRunnerRow(ListItem *row);
-    // Schedules continueAction for the next turn of the event loop; a step
-    // of a run that has ended meanwhile does nothing.
-    void scheduleContinue();
-    // Closes and destroys the name editor (after its own notification).
-    void closeNameEditor();
-    // Return after "$newfile" (folder false) or "$newfolder".
-    void finishNewEntry(bool folder);
-    // Closes the name editor after a name was taken, sets the name's
-    // variable to it and lets the action go on.
-    void endNameEdit(const QString &variable, const QString &name);
-    // A file-type action set aside while a road that runs within one call
-    // (drop-down, drag and drop) uses the runner.
-    struct SuspendedRun
-    {
-        Action *action = nullptr;
-        RunnerVariables variables;
-        QString folder;
-        bool stepPending = false;
-        quint64 generation = 0;
-    };
-    SuspendedRun suspendRun();
-    void resumeRun(const SuspendedRun &run);
-    // Ends an action of a road that runs within one call (drop-down, event,
-    // drag and drop) as at the end of its run.
-    void endWithinCall(Action *action);
-    // The "drag and drop:" event for one moved entry.
-    void runDragAndDropEvent(const QString &destination, const QString &name,
-                             const QString &sourceFolder, const QString &destinationFolder);
     // The height of a shown row.
     int heightOfRow(QTreeWidgetItem *row) const;
 
-    // The action runner's state (tree/actionrunner.cpp).
-    Module *module = nullptr;
-    // The same module, to know whether it is still there when the root closes
-    // (a main window deleted without its exit sequence deletes it first).
-    QPointer<Module> moduleAlive;
+    ActionRunner *runner;
+    // The root's module; null without one, or once it was deleted (a module
+    // may go before the root closes).
+    QPointer<Module> module;
     QString rootNameText;
     QString rootParentPath;
-    RunnerVariables variables;
-    Action *currentAction = nullptr;
-    ListItem *runnerRow = nullptr; // the runner's current item
-    QString runnerPath; // relativePath() of the item whose commands run
-    // After a rename: the next selected row to run on ("" none), in place
-    // of the one below the renamed row's new place.
-    QString resumePath;
-    bool resumeSet = false;
-    quint64 runGeneration = 0; // moves on whenever a run starts or ends
-    quint64 stepToken = 0; // moves on when a run ends or is set aside: its steps lapse
-    bool stepPending = false;
-    bool editing = false;
-    QPointer<QLineEdit> nameEditor;
-    QTreeWidgetItem *placeholderItem = nullptr;
 
     QPixmap openFolderPixmap;
     QPixmap closedFolderPixmap;
     mutable ColumnLayout layout;
-    CaptureDialog *captureDialog;
-    NavPreferences *preferences;
     QTimer *refreshTimer = nullptr;
     ListFolder *rootItem = nullptr;
-    Project *project;
     QTreeWidgetItem *anchorItem = nullptr;
     bool extendDown = true;
     bool dragging = false;

@@ -1,8 +1,8 @@
 // Printing: the spool file (its place, bytes and mode), the print-command
-// question, and the command started detached (recorded through the start
-// hook, so nothing is printed).
-#include "capture/child.h"
+// question, and the command started detached (recorded by the recording
+// launcher, so nothing is printed).
 #include "common/print.h"
+#include "recordinglauncher.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
 
@@ -46,8 +46,11 @@ private Q_SLOTS:
 private:
     QString home;
     QString spool;
+    // The detached starts, "<directory>|<command>".
+    QStringList started() const;
+
     ScriptedPrompter *prompter = nullptr;
-    QStringList started; // "<directory>|<command>"
+    RecordingLauncher *launcher = nullptr;
 };
 
 void TestPrint::init()
@@ -57,20 +60,25 @@ void TestPrint::init()
     QFile::remove(spool);
     QVERIFY(QDir().mkpath(home + u"/.velmorand"_s));
     prompter = new ScriptedPrompter;
-    started.clear();
-    Child::setDetachedStartHook([this](const QString &directory, const QString &command) {
-        started.append(directory + u'|' + command);
-        return true;
-    });
+    launcher = new RecordingLauncher;
 }
 
 void TestPrint::cleanup()
 {
-    Child::setDetachedStartHook(nullptr);
+    delete launcher;
+    launcher = nullptr;
     qputenv("HOME", QFile::encodeName(home));
     verifyAllAnswered(*prompter);
     delete prompter;
     prompter = nullptr;
+}
+
+QStringList TestPrint::started() const
+{
+    QStringList list;
+    for (const RecordingLauncher::Detached &start : std::as_const(launcher->detached))
+        list.append(start.folder + u'|' + start.command);
+    return list;
 }
 
 void TestPrint::printsText()
@@ -86,7 +94,7 @@ void TestPrint::printsText()
 
     prompter->answerText(u"lpr"_s);
     QVERIFY(printText(nullptr, u"lpr"_s, u"hello"_s));
-    QCOMPARE(started, QStringList{u"|lpr "_s + spool});
+    QCOMPARE(started(), QStringList{u"|lpr "_s + spool});
     QCOMPARE(readFile(spool), QByteArray("hello"));
     QCOMPARE(modeOf(spool), 0600);
     QCOMPARE(QDir::currentPath(), cwd);
@@ -133,14 +141,14 @@ void TestPrint::command()
     QFETCH(QString, expected);
     prompter->answerText(answer);
     QVERIFY(runPrintCommand(nullptr, u"lpr"_s, file));
-    QCOMPARE(started, QStringList{u"|"_s + expected});
+    QCOMPARE(started(), QStringList{u"|"_s + expected});
 }
 
 void TestPrint::emptyAnswer()
 {
     prompter->answerText(u""_s);
     QVERIFY(!printText(nullptr, u"lpr"_s, u"hello"_s));
-    QVERIFY(started.isEmpty());
+    QVERIFY(started().isEmpty());
 }
 
 void TestPrint::spoolPlace_data()
@@ -158,7 +166,7 @@ void TestPrint::spoolPlace()
     QCOMPARE(printSpoolFile(), spool);
     prompter->answerText(u"lpr"_s);
     QVERIFY(printText(nullptr, u"lpr"_s, u"x"_s));
-    QCOMPARE(started, QStringList{u"|lpr "_s + spool});
+    QCOMPARE(started(), QStringList{u"|lpr "_s + spool});
 }
 
 void TestPrint::unwritableSpool_data()
@@ -177,7 +185,7 @@ void TestPrint::unwritableSpool()
         QVERIFY(QDir(home + u"/.velmorand"_s).removeRecursively());
     prompter->answerMessage(0);
     QVERIFY(!printText(nullptr, u"lpr"_s, u"hello"_s));
-    QVERIFY(started.isEmpty());
+    QVERIFY(started().isEmpty());
     QCOMPARE(prompter->messageLog(),
              QStringList{u"Critical|Print Failed|Cannot write the print file "_s + spool
                          + u".\nNothing was printed.|OK"_s});

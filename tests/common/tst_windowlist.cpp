@@ -11,21 +11,23 @@
 
 #include <memory>
 
-// A top-level window with the displayWin() slot that every real window has.
-class TestWindow : public QWidget
+// A top-level window with the two contracts of a listed window.
+class TestWindow : public QWidget, public ListedWindow
 {
     Q_OBJECT
 public:
     explicit TestWindow(const QString &title, const QString &filePath = QString())
+        : path(filePath)
     {
         setWindowTitle(title);
-        if (!filePath.isNull())
-            setProperty("filePath", filePath);
         resize(200, 100);
     }
     int displayed = 0;
-public Q_SLOTS:
-    void displayWin() { ++displayed; }
+    void displayWin() override { ++displayed; }
+    QString filePath() const override { return path; }
+
+private:
+    QString path;
 };
 
 class TestWindowList : public QObject
@@ -195,6 +197,17 @@ void TestWindowList::entryOfClosedWindowDoesNothing()
     menu.actions().at(1)->trigger();
     list.fillWindowMenu(&menu);
     QCOMPARE(texts(menu), QStringList{s("Velmorand")});
+
+    // A window that goes without telling the list is never reached again.
+    auto silent = std::make_unique<TestWindow>(s("silent.c"), s("/p/silent.c"));
+    list.append(silent.get(), EditorWindow);
+    silent->show();
+    silent.reset();
+    list.fillWindowMenu(&menu);
+    QCOMPARE(texts(menu), QStringList{s("Velmorand")});
+    QVERIFY(!list.raiseEditor(s("/p/silent.c")));
+    list.remove(&nav);
+    QCOMPARE(list.first()->next, nullptr);
 }
 
 void TestWindowList::raiseEditorRestoresFirstMatch()

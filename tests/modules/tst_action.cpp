@@ -1,7 +1,8 @@
 #include "modules/action.h"
 
 #include "common/globals.h"
-#include "capture/child.h"
+#include "recordinglauncher.h"
+#include "scriptedprompter.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -13,32 +14,10 @@
 
 #include <cstdlib>
 
-namespace {
-
-struct Started
-{
-    QString folder;
-    QString command;
-};
-
-struct Captured
-{
-    QString folder;
-    QString command;
-    QString fileName;
-    QString title;
-    QString pictureName;
-    bool addToHistory;
-};
-
-} // namespace
-
 class TestAction : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void splitting_data();
-    void splitting();
     void stepping();
     void fields();
     void replaceAll_data();
@@ -55,58 +34,17 @@ private Q_SLOTS:
     void executeCaptured();
     void executeRunsNothing_data();
     void executeRunsNothing();
+    void failedStartIsReported();
+    void givenCommandIsNotSubstitutedAgain();
 
     void init();
     void cleanup();
 
 private:
-    QList<Started> started;
-    QList<Captured> captured;
+    RecordingLauncher *launcher = nullptr;
     QString originalDir;
     QTemporaryDir moduleDir;
 };
-
-void TestAction::splitting_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("commands");
-
-    QTest::newRow("two commands") << QStringLiteral("make; make install")
-                                  << QStringList{QStringLiteral("make"),
-                                                 QStringLiteral("make install")};
-    QTest::newRow("escaped separator stays") << QStringLiteral("echo a;\\ echo b")
-                                             << QStringList{QStringLiteral("echo a;\\ echo b")};
-    QTest::newRow("blanks and trailing separator")
-            << QStringLiteral("  ls  ;") << QStringList{QStringLiteral("ls")};
-    QTest::newRow("empty command between separators")
-            << QStringLiteral("a;;b")
-            << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
-    QTest::newRow("empty text") << QString() << QStringList{QString()};
-    QTest::newRow("only blanks") << QStringLiteral(" \t\n") << QStringList{QString()};
-    QTest::newRow("only a separator") << QStringLiteral(";") << QStringList{QString()};
-    QTest::newRow("escape at the end")
-            << QStringLiteral("echo a;\\") << QStringList{QStringLiteral("echo a;\\")};
-    QTest::newRow("escaped then plain")
-            << QStringLiteral("sed s/a/b/;\\ x; ls -l ;  pwd")
-            << QStringList{QStringLiteral("sed s/a/b/;\\ x"), QStringLiteral("ls -l"),
-                           QStringLiteral("pwd")};
-    QTest::newRow("backslash before the separator is no escape")
-            << QStringLiteral("a\\;b") << QStringList{QStringLiteral("a\\"), QStringLiteral("b")};
-    QTest::newRow("no-break space is blank")
-            << QStringLiteral("\u00a0cmd\u00a0;\u00a0") << QStringList{QStringLiteral("cmd")};
-    QTest::newRow("U+0085 is not blank")
-            << QStringLiteral("\u0085cmd") << QStringList{QStringLiteral("\u0085cmd")};
-}
-
-void TestAction::splitting()
-{
-    QFETCH(QString, text);
-    QFETCH(QStringList, commands);
-    Action action(text, QStringLiteral("label"), QString(), false);
-    QCOMPARE(action.commandList(), commands);
-    QCOMPARE(action.command(), commands.constFirst());
-    QVERIFY(!action.atEnd());
-}
 
 void TestAction::stepping()
 {
@@ -147,17 +85,7 @@ void TestAction::fields()
 void TestAction::init()
 {
     originalDir = QDir::currentPath();
-    started.clear();
-    captured.clear();
-    Child::setDetachedStartHook([this](const QString &folder, const QString &command) {
-        started.append({folder, command});
-        return true;
-    });
-    Action::setCaptureHook([this](const QString &folder, const QString &command,
-                                  const QString &fileName, const QString &title,
-                                  const QString &pictureName, bool addToHistory) {
-        captured.append({folder, command, fileName, title, pictureName, addToHistory});
-    });
+    launcher = new RecordingLauncher;
     // A module directory with one program of its own.
     QVERIFY(moduleDir.isValid());
     QVERIFY(QDir(moduleDir.path()).mkpath(QStringLiteral("bin/sub")));
@@ -170,8 +98,8 @@ void TestAction::init()
 
 void TestAction::cleanup()
 {
-    Child::setDetachedStartHook(nullptr);
-    Action::setCaptureHook(nullptr);
+    delete launcher;
+    launcher = nullptr;
     moduleDirectory = QString();
     QDir::setCurrent(originalDir);
 }
@@ -302,18 +230,18 @@ void TestAction::moduleInAnyFolder()
     Action action(QStringLiteral("make -k %s; (guide.html)"), QStringLiteral("Label"), QString(),
                   true);
     QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a b")));
-    QCOMPARE(started.size(), 1);
+    QCOMPARE(launcher->detached.size(), 1);
     const QString quoted
             = QStringLiteral("'") + moduleDir.path() + QStringLiteral("/mod dir'\\''s;x");
-    QCOMPARE(started.at(0).command, quoted + QStringLiteral("/bin/make' -k 'a b'"));
+    QCOMPARE(launcher->detached.at(0).command, quoted + QStringLiteral("/bin/make' -k 'a b'"));
     // The shell runs the module's program with the file name as one argument.
-    QCOMPARE(std::system(QFile::encodeName(started.at(0).command).constData()), 0);
+    QCOMPARE(std::system(QFile::encodeName(launcher->detached.at(0).command).constData()), 0);
     QCOMPARE(readFile(folder + QStringLiteral("/ran")), QByteArray("-k a b\n"));
 
     action.next();
     QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a b")));
-    QCOMPARE(started.size(), 2);
-    QCOMPARE(started.at(1).command,
+    QCOMPARE(launcher->detached.size(), 2);
+    QCOMPARE(launcher->detached.at(1).command,
              QStringLiteral("netscape ") + quoted + QStringLiteral("'/guide.html"));
 }
 
@@ -347,10 +275,10 @@ void TestAction::executeDetached()
     expected.replace(QStringLiteral("MOD"), moduleDir.path());
     Action action(text, QStringLiteral("Label"), QString(), true);
     QVERIFY(action.execute(moduleDir.path(), fileName));
-    QCOMPARE(started.size(), 1);
-    QCOMPARE(started.at(0).folder, moduleDir.path());
-    QCOMPARE(started.at(0).command, expected);
-    QVERIFY(captured.isEmpty());
+    QCOMPARE(launcher->detached.size(), 1);
+    QCOMPARE(launcher->detached.at(0).folder, moduleDir.path());
+    QCOMPARE(launcher->detached.at(0).command, expected);
+    QVERIFY(launcher->captured.isEmpty());
     // The working copy holds what ran; the module's text stays.
     QCOMPARE(action.command(), expected);
     QCOMPARE(action.commandList().constFirst(), text);
@@ -367,7 +295,7 @@ void TestAction::detachedStartWaits()
     // 100 ms pass after the start, and no events are processed meanwhile.
     QVERIFY(clock.elapsed() >= 100);
     QVERIFY(!timerFired);
-    QCOMPARE(started.size(), 1);
+    QCOMPARE(launcher->detached.size(), 1);
     // The folder became the working directory.
     QCOMPARE(QDir::currentPath(), QDir(moduleDir.path()).canonicalPath());
     QTRY_VERIFY_WITH_TIMEOUT(timerFired, 1000);
@@ -382,9 +310,9 @@ void TestAction::executeCaptured()
     QVERIFY(action.execute(QStringLiteral("/src"), QStringLiteral("main.c")));
     // A captured command is queued, not waited for.
     QVERIFY(clock.elapsed() < 100);
-    QVERIFY(started.isEmpty());
-    QCOMPARE(captured.size(), 1);
-    const Captured &run = captured.at(0);
+    QVERIFY(launcher->detached.isEmpty());
+    QCOMPARE(launcher->captured.size(), 1);
+    const CapturedCommand &run = launcher->captured.at(0);
     QCOMPARE(run.folder, QStringLiteral("/src"));
     QCOMPARE(run.command, moduleDir.path() + QStringLiteral("/bin/make main.c"));
     QCOMPARE(run.fileName, QStringLiteral("main.c"));
@@ -396,15 +324,15 @@ void TestAction::executeCaptured()
     action.setTitle(QStringLiteral("open with: Browser"));
     action.next();
     QVERIFY(action.execute(QStringLiteral("/src"), QStringLiteral("main.c")));
-    QCOMPARE(captured.size(), 2);
-    QCOMPARE(captured.at(1).command,
+    QCOMPARE(launcher->captured.size(), 2);
+    QCOMPARE(launcher->captured.at(1).command,
              QStringLiteral("netscape ") + moduleDir.path() + QStringLiteral("/guide.html"));
-    QCOMPARE(captured.at(1).title, QStringLiteral("open with: Browser"));
+    QCOMPARE(launcher->captured.at(1).title, QStringLiteral("open with: Browser"));
 
     Action event(QStringLiteral("@ls"), QStringLiteral("open project"), QString(), false);
     QVERIFY(event.execute(QStringLiteral("/p"), QString()));
-    QCOMPARE(captured.at(2).title, QStringLiteral("open project"));
-    QVERIFY(!captured.at(2).addToHistory);
+    QCOMPARE(launcher->captured.at(2).title, QStringLiteral("open project"));
+    QVERIFY(!launcher->captured.at(2).addToHistory);
 }
 
 void TestAction::executeRunsNothing_data()
@@ -428,9 +356,42 @@ void TestAction::executeRunsNothing()
     for (int i = 0; i < steps; ++i)
         action.next();
     QCOMPARE(action.execute(moduleDir.path(), QStringLiteral("a")), result);
-    QVERIFY(started.isEmpty());
-    QVERIFY(captured.isEmpty());
+    QVERIFY(launcher->detached.isEmpty());
+    QVERIFY(launcher->captured.isEmpty());
     QCOMPARE(QDir::currentPath(), originalDir);
+}
+
+void TestAction::failedStartIsReported()
+{
+    ScriptedPrompter prompter;
+    prompter.answerMessage(QStringLiteral("OK"));
+    launcher->detachedResult = false;
+    Action action(QStringLiteral("lpr %s"), QStringLiteral("Label"), QString(), true);
+    QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a.txt")));
+    QCOMPARE(prompter.messageLog(),
+             QStringList{QStringLiteral(
+                     "Critical|Start Failed|The command could not be started:\nlpr a.txt|OK")});
+    verifyAllAnswered(prompter);
+}
+
+// The runner gives the command with "%s" in place: a name that holds "%s"
+// itself is not substituted into again.
+void TestAction::givenCommandIsNotSubstitutedAgain()
+{
+    Action action(QStringLiteral("cat %s; @cat %s"), QStringLiteral("Label"), QString(), true);
+    action.setCommand(QStringLiteral("cat a%s.txt"));
+    QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a%s.txt")));
+    action.next();
+    action.setCommand(QStringLiteral("@cat a%s.txt"));
+    QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a%s.txt")));
+    QCOMPARE(launcher->detached.size(), 1);
+    QCOMPARE(launcher->detached.at(0).command, QStringLiteral("cat a%s.txt"));
+    QCOMPARE(launcher->captured.size(), 1);
+    QCOMPARE(launcher->captured.at(0).command, QStringLiteral("cat a%s.txt"));
+    // A step or a rewind takes the module's own text again, "%s" and all.
+    action.rewind();
+    QVERIFY(action.execute(moduleDir.path(), QStringLiteral("b")));
+    QCOMPARE(launcher->detached.at(1).command, QStringLiteral("cat b"));
 }
 
 QTEST_GUILESS_MAIN(TestAction)

@@ -6,7 +6,7 @@
 #include "common/pixmaps.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
-#include "navigator/navshell.h"
+#include "common/menubar.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
 

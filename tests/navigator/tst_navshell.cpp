@@ -1,4 +1,5 @@
 #include "common/globals.h"
+#include "common/menubar.h"
 #include "capture/capturedialog.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"
@@ -420,7 +421,7 @@ void TestNavShell::exitSequence()
     // An editor window connects its closeQuor() the same way.
     QAction receiver;
     QSignalSpy closed(&receiver, &QAction::triggered);
-    shell->connectExiting(&receiver, SLOT(trigger()));
+    QObject::connect(shell, &NavShell::exiting, &receiver, &QAction::trigger);
     QPointer<CaptureDialog> capture = NavShell::captureDialog();
     QPointer<ListView> tree = shell->projectTree();
     QPointer<QMenu> projectMenu = barMenu(0);

@@ -3,12 +3,13 @@
 // Open cancelled, saving, the failure boxes, and the module's menu items run
 // through the tree's drop-down road.
 #include "common/globals.h"
-#include "capture/child.h"
+#include "common/menubar.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"
 #include "modules/actionblock.h"
 #include "modules/module.h"
 #include "navigator/navshell.h"
+#include "recordinglauncher.h"
 #include "navigator/project.h"
 #include "navigator/projectmanager.h"
 #include "scriptedprompter.h"
@@ -24,15 +25,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-namespace {
-
-struct Started
-{
-    QString directory;
-    QString command;
-};
-
-} // namespace
+namespace { } // namespace
 
 class TestProjectRoads : public QObject
 {
@@ -79,7 +72,7 @@ private:
     QByteArray oldPath;
     ScriptedPrompter *prompter = nullptr;
     NavShell *shell = nullptr;
-    QList<Started> started;
+    RecordingLauncher *launcher = nullptr;
     QList<bool> managerRuns;
     QString managerAnswer; // null: the manager is cancelled
 };
@@ -95,11 +88,7 @@ void TestProjectRoads::init()
     pixmaps = new Pixmaps(9973);
     windowList = new WindowList;
     prompter = new ScriptedPrompter;
-    started.clear();
-    Child::setDetachedStartHook([this](const QString &directory, const QString &command) {
-        started.append({directory, command});
-        return true;
-    });
+    launcher = new RecordingLauncher;
     managerRuns.clear();
     managerAnswer = QString();
     NavShell::setProjectChooser([this](bool createMode, QString &selected) {
@@ -116,7 +105,8 @@ void TestProjectRoads::cleanup()
     shell = nullptr;
     QVERIFY2(prompter->failures.isEmpty(), qPrintable(prompter->failures.join(u'\n')));
     NavShell::setProjectChooser(nullptr);
-    Child::setDetachedStartHook(nullptr);
+    delete launcher;
+    launcher = nullptr;
     delete prompter;
     prompter = nullptr;
     delete windowList;
@@ -154,8 +144,8 @@ QMenu *TestProjectRoads::barMenu(int id) const
 QStringList TestProjectRoads::commands() const
 {
     QStringList result;
-    for (const Started &start : started) {
-        QString line = start.directory + QLatin1Char('|') + start.command;
+    for (const RecordingLauncher::Detached &start : std::as_const(launcher->detached)) {
+        QString line = start.folder + QLatin1Char('|') + start.command;
         result.append(line.replace(home->path(), QStringLiteral("~")));
     }
     return result;
@@ -233,7 +223,7 @@ void TestProjectRoads::openFailures()
              (QStringList{QStringLiteral("New"), QStringLiteral("Open"), QStringLiteral("Save"),
                           QStringLiteral("Close"), QStringLiteral("---"), QStringLiteral("Exit")}));
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(started.isEmpty());
+    QVERIFY(launcher->detached.isEmpty());
     // The project manager comes up once the event loop runs.
     QTRY_COMPARE(managerRuns, QList<bool>{false});
 }
@@ -251,14 +241,14 @@ void TestProjectRoads::failedModuleLoad()
     QVERIFY(shell->module());
     QVERIFY(!shell->projectTree()->hasRoot());
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand: old"));
-    QVERIFY(started.isEmpty());
+    QVERIFY(launcher->detached.isEmpty());
     QTRY_COMPARE(managerRuns, QList<bool>{false});
     // Saving now fails and runs nothing.
     prompter->answerMessage(QStringLiteral("OK"));
     shell->saveProject();
     QCOMPARE(prompter->messageLog().last(),
              QStringLiteral("Critical|Save Project|Save Failed.|OK"));
-    QVERIFY(started.isEmpty());
+    QVERIFY(launcher->detached.isEmpty());
     // The next project replaces the empty module.
     QVERIFY(shell->openProject(QStringLiteral("demo")));
     QCOMPARE(barTexts().size(), 7);
@@ -267,7 +257,7 @@ void TestProjectRoads::failedModuleLoad()
 void TestProjectRoads::closeRunsEventAndSaves()
 {
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     QPointer<Module> module = shell->module();
     shell->closeProject();
     QCOMPARE(commands(), QStringList{QStringLiteral("~/demo|touch ~/demo/closed")});
@@ -293,7 +283,7 @@ void TestProjectRoads::closeWithoutProject()
     makeShell({});
     QTRY_COMPARE(managerRuns, QList<bool>{false});
     shell->closeProject();
-    QVERIFY(started.isEmpty());
+    QVERIFY(launcher->detached.isEmpty());
     QVERIFY(prompter->asked.isEmpty());
     QCOMPARE(shell->windowTitle(), QStringLiteral("Velmorand"));
 }
@@ -332,7 +322,7 @@ void TestProjectRoads::cancelledManagerReopens()
     QFETCH(QString, item);
     QFETCH(bool, createMode);
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     menuEntry(barMenu(0), item)->trigger();
     // The road starts once the menu has closed.
     QVERIFY(managerRuns.isEmpty());
@@ -351,7 +341,7 @@ void TestProjectRoads::managerOpensChosenProject()
 {
     addProject(QStringLiteral("other"), QStringLiteral("roads"));
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     managerAnswer = QStringLiteral("other");
     menuEntry(barMenu(0), QStringLiteral("Open"))->trigger();
     QTRY_COMPARE(managerRuns.size(), 1);
@@ -371,7 +361,7 @@ void TestProjectRoads::realProjectManager()
     NavShell::setProjectChooser(nullptr);
     addProject(QStringLiteral("other"), QStringLiteral("roads"));
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     // New brings the dialog up in create mode; it is cancelled.
     QString caption;
     QTimer::singleShot(0, shell, [&] {
@@ -414,7 +404,7 @@ void TestProjectRoads::save()
 {
     QFETCH(bool, writable);
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     if (!writable) {
         // The projects folder cannot take the file.
         QVERIFY(QDir(projects()).removeRecursively());
@@ -445,21 +435,21 @@ void TestProjectRoads::saveWithoutProject()
     shell->saveProject();
     QCOMPARE(prompter->messageLog(),
              QStringList{QStringLiteral("Critical|Save Project|Save Failed.|OK")});
-    QVERIFY(started.isEmpty());
+    QVERIFY(launcher->detached.isEmpty());
     QVERIFY(QDir(projects()).entryList(QDir::Files) == QStringList{QStringLiteral("demo.velm")});
 }
 
 void TestProjectRoads::dropDownMenus()
 {
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     QDir::setCurrent(QDir::rootPath());
     menuEntry(barMenu(100), QStringLiteral("Echo"))->trigger();
     QCOMPARE(commands(), QStringList{QStringLiteral("~/demo|echo (Drop Down Menu Command)")});
     // The project root became the working directory.
     QCOMPARE(QDir::currentPath(), rootOf(QStringLiteral("demo")));
 
-    started.clear();
+    launcher->detached.clear();
     menuEntry(barMenu(100), QStringLiteral("Mark"))->trigger();
     menuEntry(barMenu(101), QStringLiteral("Hello"))->trigger();
     QCOMPARE(commands(),
@@ -474,7 +464,7 @@ void TestProjectRoads::dropDownMenus()
 void TestProjectRoads::navigatorMenuItems()
 {
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     // Module items run at once, within the menu's own turn.
     menuEntry(barMenu(0), QStringLiteral("Build"))->trigger();
     menuEntry(barMenu(1), QStringLiteral("Setting"))->trigger();
@@ -488,7 +478,7 @@ void TestProjectRoads::navigatorMenuItems()
 void TestProjectRoads::builtinRefused()
 {
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     prompter->answerMessage(QStringLiteral("OK"));
     menuEntry(barMenu(100), QStringLiteral("Rename"))->trigger();
     QCOMPARE(commands(), QStringList{QStringLiteral("~/demo|touch ~/demo/before")});
@@ -497,7 +487,7 @@ void TestProjectRoads::builtinRefused()
                                         "are not supported in drop down menu actions.|OK")});
     QVERIFY(shell->projectTree()->runnerVariables().isEmpty());
     // The action starts from its first command next time.
-    started.clear();
+    launcher->detached.clear();
     prompter->answerMessage(QStringLiteral("OK"));
     menuEntry(barMenu(100), QStringLiteral("Rename"))->trigger();
     QCOMPARE(commands(), QStringList{QStringLiteral("~/demo|touch ~/demo/before")});
@@ -506,7 +496,7 @@ void TestProjectRoads::builtinRefused()
 void TestProjectRoads::exitClosesProject()
 {
     makeShell("demo");
-    started.clear();
+    launcher->detached.clear();
     QVERIFY(QFile::remove(projectFile(QStringLiteral("demo"))));
     QTimer::singleShot(0, shell, [this] { shell->exitShell(); });
     QCOMPARE(QCoreApplication::exec(), 0);
@@ -523,7 +513,7 @@ void TestProjectRoads::eventsRunForReal()
                       "#Velmorand Project File\nRoot:"
                               + QFile::encodeName(rootOf(QStringLiteral("my 'root'")))
                               + "\nModule:roads\n"));
-    Child::setDetachedStartHook(nullptr);
+    launcher->runsDetached = true;
     makeShell("spaced");
     QTRY_VERIFY(QFileInfo::exists(rootOf(QStringLiteral("my 'root'/opened"))));
     menuEntry(barMenu(100), QStringLiteral("Mark"))->trigger();

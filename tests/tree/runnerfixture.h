@@ -1,15 +1,15 @@
 // Helpers of the action runner tests: a module written for the test (two
 // typed file kinds, a folder type, a common menu with a default entry, an
-// optional "drag and drop:" event), the recording of what actions start, and
-// the answering of the Open With dialog.
+// optional "drag and drop:" event) and the answering of the Open With dialog.
+// What actions start is recorded by the RecordingLauncher.
 #ifndef VELMORAND_TESTS_TREE_RUNNERFIXTURE_H
 #define VELMORAND_TESTS_TREE_RUNNERFIXTURE_H
 
 #include "common/globals.h"
-#include "capture/child.h"
 #include "modules/action.h"
 #include "modules/module.h"
 #include "modules/openwith.h"
+#include "recordinglauncher.h"
 #include "treefixture.h"
 
 #include <QApplication>
@@ -18,8 +18,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include <functional>
 
 namespace runnerfixture {
 
@@ -65,42 +63,6 @@ inline Module *loadRunnerModule(const QString &folder, const QByteArray &dragAnd
     }
     return module;
 }
-
-// Records every start: "D|<folder>|<command>" for a detached command,
-// "C|cd <folder>;<command>|<title>" for a captured one (the text the
-// captured-command window runs, and the run's title).
-class StartRecorder
-{
-public:
-    StartRecorder()
-    {
-        Child::setDetachedStartHook([this](const QString &folder, const QString &command) {
-            starts.append(QStringLiteral("D|") + folder + QLatin1Char('|') + command);
-            if (onStart)
-                onStart(command);
-            return true;
-        });
-        Action::setCaptureHook([this](const QString &folder, const QString &command,
-                                      const QString &, const QString &title, const QString &,
-                                      bool) {
-            starts.append(QStringLiteral("C|cd ") + folder + QLatin1Char(';') + command
-                          + QLatin1Char('|') + title);
-            if (onStart)
-                onStart(command);
-        });
-    }
-    ~StartRecorder()
-    {
-        Child::setDetachedStartHook(nullptr);
-        Action::setCaptureHook(nullptr);
-    }
-    StartRecorder(const StartRecorder &) = delete;
-    StartRecorder &operator=(const StartRecorder &) = delete;
-
-    QStringList starts;
-    // Called with each started command, after it was recorded.
-    std::function<void(const QString &command)> onStart;
-};
 
 // Answers the next Open With dialog: picks the row of that description, or
 // cancels it when description is empty. counter counts the dialogs answered.

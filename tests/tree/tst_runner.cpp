@@ -4,7 +4,7 @@
 // deletes), the menus of the right button and the double click, and what
 // keeps a run sound: names that stay names for the shell, rows that go
 // between steps, a second action refused, cancellations that end the run.
-// Starts are recorded through the process-start seams.
+// Starts are recorded by the recording launcher.
 #include "common/globals.h"
 #include "capture/child.h"
 #include "common/pixmaps.h"
@@ -87,7 +87,7 @@ private:
     QString root;
     Module *module = nullptr;
     ListView *tree = nullptr;
-    StartRecorder *recorder = nullptr;
+    RecordingLauncher *recorder = nullptr;
 };
 
 void TestRunner::init()
@@ -96,7 +96,7 @@ void TestRunner::init()
     QVERIFY(dir->isValid());
     module = loadRunnerModule(dir->path());
     QVERIFY(module);
-    recorder = new StartRecorder;
+    recorder = new RecordingLauncher;
     printCommand = QStringLiteral("lpr");
 }
 
@@ -108,7 +108,6 @@ void TestRunner::cleanup()
     recorder = nullptr;
     delete module;
     module = nullptr;
-    setEditorWindowHook(nullptr);
     closeCase();
 }
 
@@ -121,9 +120,9 @@ void TestRunner::makeTree(const QStringList &more)
             QStringLiteral("c/"), QStringLiteral("c/c1.txt"), QStringLiteral("top.txt")};
     entries += more;
     QVERIFY(makeEntries(root, entries));
-    tree = new ListView(nullptr, nullptr, nullptr, nullptr);
+    tree = new ListView(nullptr);
     tree->resize(700, 500);
-    tree->openRoot(root, module, nullptr);
+    tree->openRoot(root, module);
     tree->openFolders(QStringLiteral("proj/a\nproj/b\nproj/c\n"));
     tree->show();
     QVERIFY(QTest::qWaitForWindowExposed(tree));
@@ -345,28 +344,23 @@ void TestRunner::namesStayNames()
 void TestRunner::namesStayNamesInTheShell()
 {
     // The same through a real shell: the markers appear, the injections do not.
-    delete recorder;
-    recorder = nullptr;
+    recorder->runsDetached = true;
     makeTree({QStringLiteral("x$remove"), QStringLiteral("a b;touch pwned/"),
               QStringLiteral("a b;touch pwned/it's $(touch pwned2);touch pwned3")});
     tree->openFolders(QStringLiteral("proj/a b;touch pwned\n"));
     const QString folder = root + QStringLiteral("/a b;touch pwned");
     select({QStringLiteral("proj/a b;touch pwned/it's $(touch pwned2);touch pwned3"),
             QStringLiteral("proj/x$remove")});
-    QStringList handOffs;
-    Action::setCaptureHook([&](const QString &shellFolder, const QString &command, const QString &,
-                               const QString &, const QString &, bool) {
-        handOffs.append(QStringLiteral("cd ") + shellFolder + QLatin1Char(';') + command);
-    });
     Action action(QStringLiteral("touch %s.seen && touch ok1; @touch %s.handed"),
                   QStringLiteral("Mark"), QString(), true);
     run(action);
-    Action::setCaptureHook(nullptr);
     // What the captured-command window would run, run by the shell.
     QDir::setCurrent(dir->path());
-    QCOMPARE(handOffs.size(), 2);
-    for (const QString &handOff : std::as_const(handOffs))
-        QVERIFY(Child::startDetached(QString(), handOff + QStringLiteral(" && touch ok2")));
+    QCOMPARE(recorder->captured.size(), 2);
+    for (const CapturedCommand &handOff : std::as_const(recorder->captured))
+        QVERIFY(Child::startDetached(QString(),
+                                     QStringLiteral("cd ") + handOff.folder + QLatin1Char(';')
+                                             + handOff.command + QStringLiteral(" && touch ok2")));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/ok1"))
                                      && QFile::exists(root + QStringLiteral("/ok1"))
                                      && QFile::exists(folder + QStringLiteral("/ok2"))
@@ -393,7 +387,8 @@ void TestRunner::rowsGoBetweenSteps_data()
     QTest::addColumn<QStringList>("expected"); // "$delete <file>" for a question
 
     // "$delete" of an item whose row went asks nothing (the row above is not
-    // the item); the item's other commands run, then the next rows.
+    // the item); the item's other commands run, then the next rows. The
+    // question names the item by its bare name.
     QTest::newRow("the item's file")
             << QStringLiteral("one a1.txt") << QStringLiteral("a/a1.txt")
             << QStringLiteral("proj/a")
@@ -447,7 +442,7 @@ void TestRunner::rowsGoBetweenSteps()
         if (!entry.startsWith(QLatin1String("$delete ")))
             continue;
         QCOMPARE(questions.value(asked++),
-                 question + root + QLatin1Char('/') + entry.mid(8)
+                 question + entry.section(QLatin1Char('/'), -1)
                          + QStringLiteral(" cannot be undone.  Delete the file?"));
         entry = QStringLiteral("$delete");
     }
@@ -538,7 +533,7 @@ void TestRunner::closeRootBetweenSteps()
     QCOMPARE(recorder->starts.size(), 1);
     QCOMPARE(action.command(), QStringLiteral("@one %s"));
     // The next project runs it from the start.
-    tree->openRoot(root, module, nullptr);
+    tree->openRoot(root, module);
     select({QStringLiteral("proj/top.txt")});
     run(action);
     QCOMPARE(recorder->starts.size(), 3);
@@ -796,10 +791,14 @@ void TestRunner::renameSeveral()
 void TestRunner::quorHandsTheFileOn()
 {
     makeTree();
-    QStringList opened;
-    setEditorWindowHook([&](const QString &filePath, const QString &syntax) {
-        opened.append(filePath + QLatin1Char('|') + syntax);
-    });
+    // Each window the launcher opens comes back through quorLaunched.
+    QList<QWidget *> windows;
+    recorder->editorWindow = [&](const QString &, const QString &) {
+        windows.append(new QWidget);
+        return windows.constLast();
+    };
+    QList<QWidget *> launched;
+    connect(tree, &ListView::quorLaunched, this, [&](QWidget *quor) { launched.append(quor); });
     select({QStringLiteral("proj/a/a1.txt"), QStringLiteral("proj/b/x.dat")});
     Action action(QStringLiteral("$cd /; $quor; @after %s"), QStringLiteral("Edit"), QString(),
                   true);
@@ -809,22 +808,33 @@ void TestRunner::quorHandsTheFileOn()
     FileType *text = module->fileType(root + QStringLiteral("/a/a1.txt"));
     QVERIFY(text && text->syntax().contains(QLatin1String("fgcolor blue")));
     QVERIFY(module->commonType()->syntax().contains(QLatin1String("fgcolor black")));
-    QCOMPARE(opened,
-             (QStringList{root + QStringLiteral("/a/a1.txt|") + text->syntax(),
-                          root + QStringLiteral("/b/x.dat|") + module->commonType()->syntax()}));
-    QCOMPARE(recorder->starts.size(), 2);
+    QCOMPARE(recorder->editors.size(), 2);
+    QCOMPARE(recorder->editors.at(0).path, root + QStringLiteral("/a/a1.txt"));
+    QCOMPARE(recorder->editors.at(0).syntax, text->syntax());
+    QCOMPARE(recorder->editors.at(1).path, root + QStringLiteral("/b/x.dat"));
+    QCOMPARE(recorder->editors.at(1).syntax, module->commonType()->syntax());
+    QCOMPARE(launched, windows);
+    QCOMPARE(recorder->captured.size(), 2);
+    qDeleteAll(windows);
 
     // A window showing the file already is raised instead.
+    class ShownFile : public QWidget, public ListedWindow
+    {
+    public:
+        void displayWin() override { }
+        QString filePath() const override { return path; }
+        QString path;
+    };
     windowList = new WindowList;
     QWidget navigator;
     windowList->append(&navigator, NavigatorWindow);
-    QWidget shown;
-    shown.setProperty("filePath", root + QStringLiteral("/a/a1.txt"));
+    ShownFile shown;
+    shown.path = root + QStringLiteral("/a/a1.txt");
     windowList->append(&shown, EditorWindow);
-    opened.clear();
+    recorder->editors.clear();
     select({QStringLiteral("proj/a/a1.txt")});
     run(action);
-    QVERIFY(opened.isEmpty());
+    QVERIFY(recorder->editors.isEmpty());
     QVERIFY(shown.isVisible());
     windowList->remove(&shown);
     windowList->remove(&navigator);

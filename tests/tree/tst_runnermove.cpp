@@ -52,6 +52,9 @@ void TestRunnerMove::move_data()
     QTest::addColumn<QStringList>("absent"); // entries gone with their rows
     QTest::addColumn<QStringList>("selected"); // the selection afterwards
     QTest::addColumn<QStringList>("starts");
+    // The current row afterwards: the last entry selected, or the folder it
+    // went into when that is closed.
+    QTest::addColumn<QString>("current");
 
     const QByteArray report = "@moved %s from %oldpath to %path";
     const QString exists = QStringLiteral(
@@ -62,52 +65,57 @@ void TestRunnerMove::move_data()
             << QStringList{QStringLiteral("top.txt")} << QStringLiteral("b") << report
             << QStringList() << QStringList() << QStringList{QStringLiteral("b/top.txt")}
             << QStringList{QStringLiteral("top.txt")} << QStringList{QStringLiteral("b/top.txt")}
-            << QStringList{QStringLiteral("C|cd <dir>;moved top.txt from <root> to <root>/b")};
+            << QStringList{QStringLiteral("C|cd <dir>;moved top.txt from <root> to <root>/b")}
+            << QStringLiteral("b/top.txt");
     QTest::newRow("onto a file in another folder, two entries")
             << QStringList{QStringLiteral("it's.txt"), QStringLiteral("top.txt")}
             << QStringLiteral("b/b1.txt") << report << QStringList() << QStringList()
             << QStringList{QStringLiteral("b/top.txt"), QStringLiteral("b/it's.txt")}
             << QStringList{QStringLiteral("top.txt"), QStringLiteral("it's.txt")}
             << QStringList{QStringLiteral("b/it's.txt"), QStringLiteral("b/top.txt")}
-            << QStringList{
-                       QStringLiteral("C|cd <dir>;moved 'it'\\''s.txt' from <root> to <root>/b"),
-                       QStringLiteral("C|cd <dir>;moved top.txt from <root> to <root>/b")};
+            << QStringList{QStringLiteral(
+                                   "C|cd <dir>;moved 'it'\\''s.txt' from <root> to <root>/b"),
+                           QStringLiteral("C|cd <dir>;moved top.txt from <root> to <root>/b")}
+            << QStringLiteral("b/top.txt");
     QTest::newRow("onto a file in the same folder")
             << QStringList{QStringLiteral("b/b1.txt")} << QStringLiteral("b/a1.txt") << report
             << QStringList() << QStringList() << QStringList{QStringLiteral("b/b1.txt")}
-            << QStringList() << QStringList{QStringLiteral("b/b1.txt")} << QStringList();
+            << QStringList() << QStringList{QStringLiteral("b/b1.txt")} << QStringList()
+            << QStringLiteral("b/b1.txt");
     QTest::newRow("onto its own folder")
             << QStringList{QStringLiteral("b/b1.txt")} << QStringLiteral("b") << report
             << QStringList() << QStringList() << QStringList{QStringLiteral("b/b1.txt")}
-            << QStringList() << QStringList{QStringLiteral("b/b1.txt")} << QStringList();
+            << QStringList() << QStringList{QStringLiteral("b/b1.txt")} << QStringList()
+            << QStringLiteral("b/b1.txt");
     QTest::newRow("a folder onto itself")
             << QStringList{QStringLiteral("a")} << QStringLiteral("a") << report << QStringList()
             << QStringList() << QStringList{QStringLiteral("a/s")} << QStringList()
-            << QStringList{QStringLiteral("a")} << QStringList();
+            << QStringList{QStringLiteral("a")} << QStringList() << QStringLiteral("a");
     QTest::newRow("over an existing file, Replace")
             << QStringList{QStringLiteral("a/a1.txt")} << QStringLiteral("b") << report
             << QStringList{QStringLiteral("Replace")} << QStringList{exists}
             << QStringList{QStringLiteral("b/a1.txt")} << QStringList{QStringLiteral("a/a1.txt")}
             << QStringList{QStringLiteral("b/a1.txt")}
-            << QStringList{QStringLiteral("C|cd <dir>;moved a1.txt from <root>/a to <root>/b")};
+            << QStringList{QStringLiteral("C|cd <dir>;moved a1.txt from <root>/a to <root>/b")}
+            << QStringLiteral("b/a1.txt");
     QTest::newRow("over an existing file, Cancel")
             << QStringList{QStringLiteral("a/a1.txt")} << QStringLiteral("b") << report
             << QStringList{QStringLiteral("Cancel")} << QStringList{exists}
             << QStringList{QStringLiteral("a/a1.txt"), QStringLiteral("b/a1.txt")} << QStringList()
-            << QStringList() << QStringList();
+            << QStringList() << QStringList() << QString();
     QTest::newRow("failed move") << QStringList{QStringLiteral("a")} << QStringLiteral("a/s")
                                  << report << QStringList{QStringLiteral("OK")}
                                  << QStringList{QStringLiteral(
                                             "Critical|Error|Cannot move the file <root>/a\n"
                                             "Premission denied.|OK")}
                                  << QStringList{QStringLiteral("a/s")} << QStringList()
-                                 << QStringList() << QStringList();
+                                 << QStringList() << QStringList() << QString();
     QTest::newRow("event with $cd ..")
             << QStringList{QStringLiteral("c")} << QStringLiteral("b")
             << QByteArray("$cd ..; @pwd %s %path") << QStringList() << QStringList()
             << QStringList{QStringLiteral("b/c")} << QStringList{QStringLiteral("c")}
             << QStringList{QStringLiteral("b/c")}
-            << QStringList{QStringLiteral("C|cd <root>/b;pwd c <root>/b")};
+            << QStringList{QStringLiteral("C|cd <root>/b;pwd c <root>/b")} << QStringLiteral("b/c");
     QTest::newRow("event with $quor refused")
             << QStringList{QStringLiteral("top.txt")} << QStringLiteral("b")
             << QByteArray("@before %s; $quor; @after %s") << QStringList{QStringLiteral("OK")}
@@ -115,12 +123,14 @@ void TestRunnerMove::move_data()
                                           "supported in the drag and drop action.|OK")}
             << QStringList{QStringLiteral("b/top.txt")} << QStringList{QStringLiteral("top.txt")}
             << QStringList{QStringLiteral("b/top.txt")}
-            << QStringList{QStringLiteral("C|cd <dir>;before top.txt")};
+            << QStringList{QStringLiteral("C|cd <dir>;before top.txt")}
+            << QStringLiteral("b/top.txt");
     QTest::newRow("no event") << QStringList{QStringLiteral("top.txt")} << QStringLiteral("c")
                               << QByteArray() << QStringList() << QStringList()
                               << QStringList{QStringLiteral("c/top.txt")}
                               << QStringList{QStringLiteral("top.txt")}
-                              << QStringList{QStringLiteral("c/top.txt")} << QStringList();
+                              << QStringList{QStringLiteral("c/top.txt")} << QStringList()
+                              << QStringLiteral("c");
 }
 
 void TestRunnerMove::move()
@@ -134,6 +144,7 @@ void TestRunnerMove::move()
     QFETCH(QStringList, absent);
     QFETCH(QStringList, selected);
     QFETCH(QStringList, starts);
+    QFETCH(QString, current);
 
     const QString root = dir->path() + QStringLiteral("/proj");
     QVERIFY(makeEntries(root,
@@ -145,9 +156,9 @@ void TestRunnerMove::move()
     QVERIFY(writeFile(root + QStringLiteral("/a/a1.txt"), "from a\n"));
     Module *module = loadRunnerModule(dir->path(), event);
     QVERIFY(module);
-    StartRecorder recorder;
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(root, module, nullptr);
+    RecordingLauncher recorder;
+    ListView tree(nullptr);
+    tree.openRoot(root, module);
     tree.openFolders(QStringLiteral("proj/a\nproj/b\n"));
     for (const QString &entry : std::as_const(selection))
         tree.findItem(QStringLiteral("proj/") + entry)->setSelected(true);
@@ -197,8 +208,14 @@ void TestRunnerMove::move()
     QStringList expectedSelection = selected;
     expectedSelection.sort();
     QCOMPARE(selectedNow, expectedSelection);
-    if (!selected.isEmpty()) {
-        QCOMPARE(tree.currentItem(), tree.findItem(QStringLiteral("proj/") + selected.constLast()));
+    if (!current.isEmpty()) {
+        QTreeWidgetItem *row = tree.findItem(QStringLiteral("proj/") + current);
+        QCOMPARE(tree.currentItem(), row);
+        // The keys move on from there.
+        QTreeWidgetItem *above = tree.itemAbove(row);
+        QVERIFY(above);
+        QTest::keyClick(&tree, Qt::Key_Up);
+        QCOMPARE(tree.currentItem(), above);
     }
     QVERIFY(!tree.runningAction());
     QVERIFY(tree.runnerVariables().isEmpty());

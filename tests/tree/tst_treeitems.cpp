@@ -317,8 +317,8 @@ void TestTreeItems::rowsShowTheirEntries()
     QVERIFY(QFile::link(QStringLiteral("sub"), root() + QStringLiteral("/sublink")));
     QVERIFY(setModified(root() + QStringLiteral("/t.txt"), 920764800 + 3723));
 
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(root(), module, nullptr);
+    ListView tree(nullptr);
+    tree.openRoot(root(), module);
     ListFolder *top = tree.rootFolder();
     QVERIFY(top);
     QCOMPARE(childNames(top),
@@ -394,8 +394,8 @@ void TestTreeItems::rowsShowTheirEntries()
 void TestTreeItems::vanishedEntriesGetNoRow()
 {
     QVERIFY(makeEntries(root(), {QStringLiteral("here.txt")}));
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(root(), module, nullptr);
+    ListView tree(nullptr);
+    tree.openRoot(root(), module);
     const QString gone = root() + QStringLiteral("/gone.txt");
     ListItem *item = reinterpret_cast<ListItem *>(1);
     QByteArray said
@@ -425,9 +425,8 @@ void TestTreeItems::vanishedEntriesGetNoRow()
              (QStringList{QStringLiteral("here.txt"), QStringLiteral("new.txt")}));
 
     // A root that vanished: no rows, and nothing fails later.
-    ListView empty(nullptr, nullptr, nullptr, nullptr);
-    said = captureStdout(
-            [&] { empty.openRoot(root() + QStringLiteral("/nothing"), module, nullptr); });
+    ListView empty(nullptr);
+    said = captureStdout([&] { empty.openRoot(root() + QStringLiteral("/nothing"), module); });
     QCOMPARE(said, QFile::encodeName(root() + QStringLiteral("/nothing")) + " does not exist\n");
     QVERIFY(empty.hasRoot());
     QVERIFY(!empty.rootFolder());
@@ -476,8 +475,8 @@ void TestTreeItems::mergeRefresh()
                         {QStringLiteral("sub/"), QStringLiteral("sub/s.txt"),
                          QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                          QStringLiteral("c.txt")}));
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(root(), module, nullptr);
+    ListView tree(nullptr);
+    tree.openRoot(root(), module);
     tree.openFolders(QStringLiteral("proj/sub\n"));
     ListFolder *top = tree.rootFolder();
     QHash<QString, QTreeWidgetItem *> before;
@@ -521,8 +520,8 @@ void TestTreeItems::folderThatCannotBeListed()
     QVERIFY(makeEntries(
             root(),
             {QStringLiteral("sub/"), QStringLiteral("sub/s.txt"), QStringLiteral("empty/")}));
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(root(), module, nullptr);
+    ListView tree(nullptr);
+    tree.openRoot(root(), module);
     tree.openFolders(QStringLiteral("proj/sub\nproj/empty\n"));
     ListFolder *sub = ListItem::folderFromRow(tree.findItem(QStringLiteral("proj/sub")));
     QCOMPARE(childNames(sub), QStringList{QStringLiteral("s.txt")});
@@ -580,8 +579,8 @@ void TestTreeItems::findItem()
                          QStringLiteral("d/x.txt"), QStringLiteral("x.o")}));
     // Relative paths that do not name an entry are taken below the root's folder.
     QDir::setCurrent(QDir::rootPath());
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(rootGiven.replace(QStringLiteral("<root>"), root()), module, nullptr);
+    ListView tree(nullptr);
+    tree.openRoot(rootGiven.replace(QStringLiteral("<root>"), root()), module);
     QCOMPARE(tree.rootParent(), dir->path() + QLatin1Char('/'));
     QCOMPARE(tree.rootName(), QStringLiteral("proj"));
     tree.openFolders(QStringLiteral("proj/a\n"));
@@ -596,8 +595,8 @@ void TestTreeItems::openFolderLists()
                         {QStringLiteral("a/"), QStringLiteral("a/deep/"),
                          QStringLiteral("a/deep/x/"), QStringLiteral("b/"),
                          QStringLiteral("c.txt")}));
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(root() + QLatin1Char('/'), module, nullptr);
+    ListView tree(nullptr);
+    tree.openRoot(root() + QLatin1Char('/'), module);
     // Only the root open: nothing listed.
     QCOMPARE(tree.openFolderList(), QString());
     // Lines for folders that do not exist, files and blank lines are passed over.
@@ -608,8 +607,8 @@ void TestTreeItems::openFolderLists()
     QCOMPARE(tree.openFolderList(), QStringLiteral("proj/a/deep\nproj/b\n"));
     // A list read back opens the same folders in a new tree.
     const QString list = QStringLiteral("proj/a\nproj/a/deep\nproj/a/deep/x\n");
-    ListView again(nullptr, nullptr, nullptr, nullptr);
-    again.openRoot(root(), module, nullptr);
+    ListView again(nullptr);
+    again.openRoot(root(), module);
     again.openFolders(list);
     QCOMPARE(again.openFolderList(), list);
 }
@@ -640,8 +639,8 @@ void TestTreeItems::sortByHeader()
         }
         QVERIFY(setModified(path, stamp.seconds));
     }
-    ListView tree(nullptr, nullptr, nullptr, nullptr);
-    tree.openRoot(root(), module, nullptr);
+    ListView tree(nullptr);
+    tree.openRoot(root(), module);
     ListFolder *top = tree.rootFolder();
     QCOMPARE(childNames(top),
              (QStringList{QStringLiteral("fa"), QStringLiteral("fb"), QStringLiteral("later"),

@@ -2,11 +2,11 @@
 // dialog, the mouse and the keys on a fixture tree, dragging with its cursor
 // and auto-scroll, the refresh tick, and what becomes of the pointers the tree
 // keeps when rows go.
-#include "capture/child.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
 #include "modules/filetype.h"
 #include "navigator/navpreferences.h"
+#include "recordinglauncher.h"
 #include "scriptedprompter.h"
 #include "treefixture.h"
 
@@ -135,11 +135,13 @@ private:
     Host *host = nullptr;
     RecordingTree *tree = nullptr;
     QStringList actions; // the types whose default entries ran
+    RecordingLauncher *launcher = nullptr; // what the entries start
 };
 
 void TestTreeView::init()
 {
     openCase(WithPrompter | WithPictures);
+    launcher = new RecordingLauncher;
     module = loadFixtureModule();
     QVERIFY(module);
     actions.clear();
@@ -156,6 +158,8 @@ void TestTreeView::cleanup()
     tree = nullptr;
     delete module;
     module = nullptr;
+    delete launcher;
+    launcher = nullptr;
     closeCase();
 }
 
@@ -180,10 +184,10 @@ void TestTreeView::makeTree()
 void TestTreeView::makeHost(const QString &root, int width, int height)
 {
     host = new Host;
-    tree = new RecordingTree(host, nullptr, nullptr, nullptr);
+    tree = new RecordingTree(host);
     tree->setGeometry(0, 0, width, height);
     host->resize(width, height);
-    tree->openRoot(root, module, nullptr);
+    tree->openRoot(root, module);
 }
 
 QPoint TestTreeView::rowPoint(const QString &name) const
@@ -291,7 +295,7 @@ void TestTreeView::columnSettings()
     QFETCH(QString, reported);
     NavPreferences preferences;
     preferences.columnText = stored;
-    ListView view(nullptr, nullptr, nullptr, &preferences);
+    ListView view(nullptr, preferences.columnText);
     QCOMPARE(view.columnSettings(), reported);
     // What the header shows: a hidden column is 0 wide under the label " ".
     for (int i = 0; i < treeColumnCount; ++i) {
@@ -302,14 +306,14 @@ void TestTreeView::columnSettings()
     // Read back, the text gives the same layout.
     NavPreferences again;
     again.columnText = view.columnSettings();
-    QCOMPARE(ListView(nullptr, nullptr, nullptr, &again).columnSettings(), reported);
+    QCOMPARE(ListView(nullptr, again.columnText).columnSettings(), reported);
 }
 
 void TestTreeView::columnWidthsFollowTheHeader()
 {
     NavPreferences preferences;
     preferences.columnText = QStringLiteral("Name=250,yes\nSize=65,yes\nLink=80,no\n");
-    ListView view(nullptr, nullptr, nullptr, &preferences);
+    ListView view(nullptr, preferences.columnText);
     view.header()->resizeSection(SizeColumn, 99);
     QVERIFY(view.columnSettings().contains(QStringLiteral("\nSize=99,yes\n")));
     // A shown column dragged to nothing keeps its last width.
@@ -354,7 +358,7 @@ void TestTreeView::columnDialog()
                                             "Exec=12,yes\nLink=80,no\n");
     QWidget window;
     window.resize(400, 300);
-    auto *view = new ListView(&window, nullptr, nullptr, &preferences);
+    auto *view = new ListView(&window, preferences.columnText);
     const QString before = view->columnSettings();
 
     bool checked = false;
@@ -560,7 +564,7 @@ void TestTreeView::input()
 void TestTreeView::keysWithoutRoot()
 {
     host = new Host;
-    tree = new RecordingTree(host, nullptr, nullptr, nullptr);
+    tree = new RecordingTree(host);
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Right})
         QTest::keyClick(tree, key);
     QCOMPARE(host->keys.size(), 3); // Tab moves the focus instead
@@ -813,8 +817,8 @@ void TestTreeView::tickSkipsWithoutActiveWindow()
 {
     const QString root = dir->path() + QStringLiteral("/proj");
     QVERIFY(makeEntries(root, {QStringLiteral("a.txt")}));
-    ListView view(nullptr, nullptr, nullptr, nullptr);
-    view.openRoot(root, module, nullptr);
+    ListView view(nullptr);
+    view.openRoot(root, module);
     QVERIFY(!QApplication::activeWindow());
     QVERIFY(writeFile(root + QStringLiteral("/b.txt")));
     view.refreshView();
@@ -908,14 +912,9 @@ void TestTreeView::closeRootEndsTheRun()
 {
     const QString root = dir->path() + QStringLiteral("/proj");
     QVERIFY(makeEntries(root, {QStringLiteral("a.txt")}));
-    ListView view(nullptr, nullptr, nullptr, nullptr);
-    view.openRoot(root, module, nullptr);
+    ListView view(nullptr);
+    view.openRoot(root, module);
     view.setRunnerItem(view.findItem(QStringLiteral("proj/a.txt")));
-    QStringList started;
-    Child::setDetachedStartHook([&](const QString &, const QString &command) {
-        started.append(command);
-        return true;
-    });
     // The project closes while an action of the tree waits for an answer.
     Action action(QStringLiteral("true; $rename; true"), QStringLiteral("x"), QString(), true);
     bool checked = false;
@@ -931,10 +930,10 @@ void TestTreeView::closeRootEndsTheRun()
     };
     prompter->answerMessage(QStringLiteral("OK"));
     view.dropDownActions(&action);
-    Child::setDetachedStartHook(nullptr);
     QVERIFY(checked);
     QVERIFY(!view.hasRoot());
-    QCOMPARE(started, QStringList{QStringLiteral("true")});
+    QCOMPARE(launcher->detached.size(), 1);
+    QCOMPARE(launcher->detached.at(0).command, QStringLiteral("true"));
 }
 
 QTEST_MAIN(TestTreeView)

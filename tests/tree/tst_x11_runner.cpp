@@ -5,11 +5,11 @@
 // focused name editor.
 #include "common/globals.h"
 #include "app/startup.h"
-#include "capture/child.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"
 #include "modules/action.h"
 #include "navigator/navshell.h"
+#include "recordinglauncher.h"
 #include "scriptedprompter.h"
 #include "tree/listitems.h"
 #include "tree/listview.h"
@@ -39,18 +39,23 @@ private:
 
     QString root;
     ListView *tree = nullptr;
+    RecordingLauncher *launcher = nullptr;
 };
 
 void TestX11Runner::init()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     openCase();
+    // Detached commands run for real; captured ones are recorded.
+    launcher = new RecordingLauncher;
+    launcher->runsDetached = true;
 }
 
 void TestX11Runner::cleanup()
 {
     closeCase();
-    Action::setCaptureHook(nullptr);
+    delete launcher;
+    launcher = nullptr;
 }
 
 bool TestX11Runner::chooseFromMenu(const QString &rowPath, const QString &entry)
@@ -117,15 +122,14 @@ void TestX11Runner::menusAndNamesInPlace()
     QTRY_VERIFY(!tree->runningAction());
 
     // A double click runs the default entry ("Run", captured).
-    QStringList captured;
-    Action::setCaptureHook([&](const QString &folder, const QString &command, const QString &,
-                               const QString &, const QString &, bool) {
-        captured.append(QStringLiteral("cd ") + folder + QLatin1Char(';') + command);
-    });
+    launcher->captured.clear();
     const QPoint runme(
             40, tree->visualItemRect(tree->findItem(QStringLiteral("demo/runme"))).center().y());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, runme);
-    QTRY_COMPARE(captured, QStringList{QStringLiteral("cd ") + root + QStringLiteral(";./runme")});
+    QTRY_COMPARE(launcher->captured.size(), 1);
+    QCOMPARE(QStringLiteral("cd ") + launcher->captured.at(0).folder + QLatin1Char(';')
+                     + launcher->captured.at(0).command,
+             QStringLiteral("cd ") + root + QStringLiteral(";./runme"));
     QTRY_VERIFY(!tree->runningAction());
 
     // "New File" on a folder: the name is typed in place.

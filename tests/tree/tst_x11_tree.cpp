@@ -3,12 +3,13 @@
 // the stored column layout; after Exit a new main window (a restart) shows the
 // same open folders and the column layout the user left.
 #include "common/globals.h"
+#include "common/menubar.h"
 #include "app/startup.h"
-#include "capture/child.h"
 #include "common/pixmaps.h"
 #include "common/windowlist.h"
 #include "modules/module.h"
 #include "navigator/navshell.h"
+#include "recordinglauncher.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
 #include "tree/listview.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
 
 private:
     NavShell *start();
+
+    RecordingLauncher *launcher = nullptr;
 };
 
 void TestX11Tree::init()
@@ -73,13 +76,14 @@ void TestX11Tree::init()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     openCase();
     // The module's project events start nothing here.
-    Child::setDetachedStartHook([](const QString &, const QString &) { return true; });
+    launcher = new RecordingLauncher;
 }
 
 void TestX11Tree::cleanup()
 {
     closeCase();
-    Child::setDetachedStartHook(nullptr);
+    delete launcher;
+    launcher = nullptr;
 }
 
 NavShell *TestX11Tree::start()

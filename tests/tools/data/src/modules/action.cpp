@@ -1,0 +1,3 @@
+#include "common/launcher.h"
+#include "navigator/navshell.h"
+#include "modules/module.h"
