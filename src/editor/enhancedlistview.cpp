@@ -109,13 +109,18 @@ EnhancedListView::EnhancedListView(QWidget *parent, const char *name, bool sourc
     setTextElideMode(Qt::ElideNone);
 
     // A drag holds the pressed item; it must not outlive the item.
-    connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            &EnhancedListView::forgetRemovedRows);
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { m_pressedItem = nullptr; });
+    m_rowsRemoved = connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                            &EnhancedListView::forgetRemovedRows);
+    m_modelReset = connect(model(), &QAbstractItemModel::modelAboutToBeReset, this,
+                           [this] { m_pressedItem = nullptr; });
 }
 
-EnhancedListView::~EnhancedListView() = default;
+EnhancedListView::~EnhancedListView()
+{
+    // The model goes with the base class, after this part of the object.
+    disconnect(m_rowsRemoved);
+    disconnect(m_modelReset);
+}
 
 QTreeWidgetItem *EnhancedListView::copyOf(const QTreeWidgetItem *item)
 {

@@ -59,6 +59,8 @@ private:
     bool m_dragging = false;
     QTimer *m_scrollTimer = nullptr;
     bool m_scrolling = false;
+    QMetaObject::Connection m_rowsRemoved;
+    QMetaObject::Connection m_modelReset;
 };
 
 // The two 32 by 32 one-bit images of the drag cursor: bits (set: black) and
