@@ -259,7 +259,7 @@ void TestQuorShell::optionSubmenus()
 }
 
 // A separator stands as two in the tool bar and one in the popup; Off hides
-// the tool bar, Buttons leaves the bullets.
+// the tool bar, Buttons leaves the bullets and the tool bar hidden.
 void TestQuorShell::toolbarAndPopup()
 {
     writePrefs("toolbarButtons: Undo,Separator,Copy\nrightClickMenu: Paste,Separator,About\n");
@@ -289,8 +289,15 @@ void TestQuorShell::toolbarAndPopup()
     menuEntry(toolbarMenu, QStringLiteral("Off"))->trigger();
     QVERIFY(!window->toolbarOn());
     QVERIFY(window->customToolBar()->isHidden());
+    // Customising while the tool bar is off changes the list only.
     toolbarMenu = window->preferencesMenu()->actions().at(4)->menu();
+    QuorActionList *list = window->toolbarActions();
+    QTimer::singleShot(0, window, [list] {
+        list->addItem(); // the current "Separator" after the current "Undo"
+        list->dialog()->accept();
+    });
     menuEntry(toolbarMenu, QStringLiteral("Buttons"))->trigger();
+    QCOMPARE(list->nameList(), QStringLiteral("Undo,Separator,Separator,Copy"));
     QCOMPARE(window->preferencesMenu()->actions().at(4)->menu(), toolbarMenu);
     QCOMPARE(bullets(toolbarMenu, on), sl({"Off"}));
     QVERIFY(window->customToolBar()->isHidden());
