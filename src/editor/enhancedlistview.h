@@ -63,15 +63,4 @@ private:
     QMetaObject::Connection m_modelReset;
 };
 
-// The two 32 by 32 one-bit images of the drag cursor: bits (set: black) and
-// mask (set: shown). From a picture: its dark pixels (red + green + blue at
-// most 376), centred, masked by the picture's own transparency or, without
-// any, by the bits themselves. Without a picture: a small page outline.
-struct ListDragCursorImages
-{
-    QImage bits;
-    QImage mask;
-};
-ListDragCursorImages listDragCursorImages(const QPixmap &picture);
-
 #endif

@@ -13,6 +13,7 @@
 #ifndef VELMORAND_TREE_LISTVIEW_H
 #define VELMORAND_TREE_LISTVIEW_H
 
+#include "common/dragcursor.h"
 #include "common/shellcommand.h"
 #include "tree/columndialog.h"
 #include "tree/listitems.h"
@@ -29,18 +30,6 @@ class ActionRunner;
 class Module;
 class QLineEdit;
 class QTimer;
-
-// The two 32 by 32 one-bit images of the drag cursor: bits (set: black) and
-// mask (set: shown). From a picture: its dark pixels (red + green + blue at
-// most 376), centred, masked by the picture's own transparency or, without
-// any, by the bits themselves. Without a picture: a small page outline.
-struct DragCursorImages
-{
-    QImage bits;
-    QImage mask;
-};
-DragCursorImages dragCursorImages(const QPixmap &picture);
-QCursor dragCursor(const QPixmap &picture);
 
 class ListView : public QTreeWidget
 {
