@@ -7,6 +7,8 @@
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"
 
+#include "benchline.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -226,6 +228,15 @@ int main(int argc, char **argv)
                 "before loading)\n",
                 double(ourPeakKb) / 1024, double(ourPeakKb) * 1024 / double(fileSize),
                 double(baseKb) / 1024);
+    const QByteArray fixturePath = QFile::encodeName(path);
+    bench::timeLine("read the file", readMs, "cat",
+                    bench::commandMs({"cat", fixturePath.constData()}), "-");
+    const double wcMs = bench::commandMs({"wc", "-l", fixturePath.constData()});
+    bench::timeLine("load + highlight + paint", oursMs, "wc -l", wcMs, "< 1500 ms");
+    bench::textLine("peak memory", QByteArray::number(double(ourPeakKb) / 1024, 'f', 1) + " MB",
+                    "file " + QByteArray::number(double(fileSize) / 1e6, 'f', 1) + " MB",
+                    QByteArray::number(double(ourPeakKb) * 1024 / double(fileSize), 'f', 2) + "x",
+                    "< 4x the file");
 
     // The file ends with a line feed: one more, empty, line.
     const int loadedLines = widget.lineCount();
@@ -271,6 +282,8 @@ int main(int argc, char **argv)
     std::printf("  near the end:            %8.3f / %.3f ms\n", charEndMs, feedEndMs);
     std::printf("  last lines, view at the bottom: %.3f / %.3f ms\n", charLastMs, feedLastMs);
     std::printf("  line feed in a comment:  %8.3f ms\n", commentFeedMs);
+    bench::timeLine("type a character, middle", charMs, "", -1, "< 1 ms");
+    bench::timeLine("type a line feed, middle", feedMs, "", -1, "< 1 ms");
 
     // A full viewport.
     std::vector<double> paints;
@@ -285,6 +298,7 @@ int main(int argc, char **argv)
                 "(target < 5)\n",
                 median(paints), widget.visibleWidth(), widget.visibleHeight(),
                 widget.visibleHeight() / widget.lineHeight());
+    bench::timeLine("full viewport paint", median(paints), "", -1, "< 5 ms");
     std::vector<double> shown;
     for (int i = 0; i < 50; ++i) {
         QElapsedTimer t;
@@ -317,6 +331,8 @@ int main(int argc, char **argv)
         std::printf("QPlainTextEdit + QSyntaxHighlighter: %.1f ms, peak memory now %.1f MB\n", qtMs,
                     double(peakKilobytes()) / 1024);
         std::printf("ratio Qt / ours:           %8.1f x (target >= 5)\n", qtMs / oursMs);
+        bench::timeLine("load + highlight + paint, beside Qt", oursMs, "QPlainTextEdit", qtMs,
+                        "<= 0.2x (>= 5x faster than QPlainTextEdit)");
     }
     return 0;
 }
