@@ -32,6 +32,8 @@ public:
 void ensureApplication()
 {
     static QApplication *app = [] {
+        // Whatever Qt keeps per user (font caches...) goes to the private HOME.
+        privateHome();
         if (qgetenv("QT_QPA_PLATFORM").isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;

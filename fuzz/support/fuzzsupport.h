@@ -13,7 +13,8 @@
 
 namespace fuzz {
 
-// Makes the QApplication (offscreen platform unless one is set) once.
+// Makes the QApplication (offscreen platform unless one is set) once, with
+// HOME made private first.
 void ensureApplication();
 
 // Installs, once, a prompter that answers every box with its default button,
