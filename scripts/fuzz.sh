@@ -66,8 +66,10 @@ for t in $targets; do
         cat "$log.run" >>"$log"
         rm -f "$log.run"
     done
-    # Keep only the new inputs that add coverage.
-    "$build/fuzz/fuzz_$t" -merge=1 -max_len="$(max_len "$t")" -timeout=10 -close_fd_mask=1 \
+    # Keep only the new inputs that add coverage (slowness is no reason to
+    # leave an input out here: the findings hold the slow ones already).
+    VELMORAND_FUZZ_BUDGETS=0 "$build/fuzz/fuzz_$t" -merge=1 -max_len="$(max_len "$t")" \
+        -timeout=10 -close_fd_mask=1 -artifact_prefix="$findings/" \
         "$corpus" "$scratch" >>"$log" 2>&1 || true
     rm -rf "$scratch"
     found=$(find "$findings" -type f | wc -l)
