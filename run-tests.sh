@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs what is missing, then builds and runs every test twice: a normal build,
 # and a build with AddressSanitizer and UndefinedBehaviorSanitizer. Tests that need
-# a real X server run under xvfb-run.
+# a real X server run under xvfb-run. A third build (clang, libFuzzer) makes only
+# the fuzz targets and the library they test, and replays each target's corpus
+# and saved reproducers once: no fuzzing here (scripts/fuzz.sh does that).
 set -e
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh"
@@ -20,4 +22,9 @@ echo "== normal build =="
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build =="
 run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORAND_SANITIZE=ON
+echo "== fuzz targets: corpus replay =="
+cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DVELMORAND_FUZZ=ON -DVELMORAND_TESTS=OFF >/dev/null
+cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_targets
+(cd "$top/build-fuzz" && ctest --output-on-failure -j "$jobs" -L fuzz)
 echo "All tests passed."

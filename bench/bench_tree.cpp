@@ -9,6 +9,8 @@
 #include "modules/module.h"
 #include "tree/listview.h"
 
+#include "benchline.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,6 +109,9 @@ int main(int argc, char **argv)
         for (double value : opens)
             std::printf(" %.1f", value);
         std::printf(")\n");
+        const QByteArray big = QFile::encodeName(root + QStringLiteral("/big"));
+        bench::timeLine("open a folder of 10,000 files", median(opens), "ls -l",
+                        bench::commandMs({"ls", "-l", big.constData()}, 5), "-");
     }
 
     {
@@ -141,6 +146,9 @@ int main(int argc, char **argv)
         std::printf("idle tick, %d visible rows: median %.2f ms (min %.2f, max %.2f)\n", walked,
                     median(ticks), *std::min_element(ticks.begin(), ticks.end()),
                     *std::max_element(ticks.begin(), ticks.end()));
+        const QByteArray shown = QFile::encodeName(root + QStringLiteral("/visible"));
+        const double lsMs = bench::commandMs({"ls", "-l", shown.constData()}, 5);
+        bench::timeLine("idle tick, 2,000 rows", median(ticks), "ls -l", lsMs, "-");
 
         // 100 new files, 100 gone, seen through a window of ordinary size (the
         // merge costs the same; a 2,000-row viewport would mostly measure
@@ -162,6 +170,7 @@ int main(int argc, char **argv)
         std::printf("tick after 100 added and 100 removed: %.1f ms (%.1f ms with the "
                     "relayout); rows now %d\n",
                     merge, withLayout, visible->childCount());
+        bench::timeLine("tick after 100 added, 100 removed", withLayout, "ls -l", lsMs, "-");
         timer.start();
         tree.refreshView();
         std::printf("next idle tick: %.2f ms\n", double(timer.nsecsElapsed()) / 1e6);

@@ -1,0 +1,93 @@
+// What every benchmark program shares: timing an outside command as the
+// reference of a figure, and printing a figure as one BENCH line, which
+// bench/run-all.sh collects into its table:
+//   BENCH <tab> figure <tab> ours <tab> reference <tab> ratio <tab> target
+#ifndef VELMORAND_BENCH_BENCHLINE_H
+#define VELMORAND_BENCH_BENCHLINE_H
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <initializer_list>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace bench {
+
+// The median time in ms of running the command (found on PATH, output to
+// /dev/null, input from /dev/null) `runs` times; -1 when it cannot run or fails.
+inline double commandMs(std::initializer_list<const char *> command, int runs = 3)
+{
+    std::vector<char *> argv;
+    for (const char *word : command)
+        argv.push_back(const_cast<char *>(word));
+    argv.push_back(nullptr);
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        QElapsedTimer timer;
+        timer.start();
+        pid_t pid = 0;
+        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
+            || WEXITSTATUS(status) != 0)
+            return -1;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+// "12.3 ms", with more digits for small values.
+inline QByteArray ms(double value)
+{
+    return QByteArray::number(value, 'f', value < 10 ? 3 : 1) + " ms";
+}
+
+// Prints one figure. A reference time below 0 (not measured) gives "-" as
+// reference and ratio; a ratio is ours / reference.
+inline void line(const char *figure, double ours, const QByteArray &oursText,
+                 const char *referenceName, double reference, const char *target)
+{
+    QByteArray referenceText = "-";
+    QByteArray ratio = "-";
+    if (reference > 0) {
+        referenceText = QByteArray(referenceName) + " " + ms(reference);
+        ratio = QByteArray::number(ours / reference, 'f', ours / reference < 10 ? 2 : 1) + "x";
+    }
+    std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", figure, oursText.constData(),
+                referenceText.constData(), ratio.constData(), target);
+    std::fflush(stdout);
+}
+
+// A figure whose columns are already texts.
+inline void textLine(const char *figure, const QByteArray &ours, const QByteArray &reference,
+                     const QByteArray &ratio, const char *target)
+{
+    std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", figure, ours.constData(), reference.constData(),
+                ratio.constData(), target);
+    std::fflush(stdout);
+}
+
+// A time figure.
+inline void timeLine(const char *figure, double oursMs, const char *referenceName,
+                     double referenceMs, const char *target)
+{
+    line(figure, oursMs, ms(oursMs), referenceName, referenceMs, target);
+}
+
+} // namespace bench
+
+#endif

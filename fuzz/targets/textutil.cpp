@@ -1,0 +1,76 @@
+// The keyword and token helpers every reader of the system's files is built
+// on. nextToken must always shorten a non-empty text by cutting from its
+// front and return a stripped token found in what it cut; sectionText must
+// return a stripped piece of the text that follows (or, with a tag, begins
+// with) the keyword; the white-space helpers are idempotent and exact.
+// Input: mode byte, separator, terminator, keyword, tag (each up to NUL), text.
+#include "fuzzsupport.h"
+
+#include "common/textutil.h"
+
+namespace {
+
+bool isStripped(const QString &s)
+{
+    return s.isEmpty() || (!isWhiteSpace(s.front()) && !isWhiteSpace(s.back()));
+}
+
+QByteArray show(const QString &s)
+{
+    return "[" + s.toLatin1().toPercentEncoding(" ,:") + "]";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Input in(data, size);
+    const uint8_t mode = in.byte();
+    const QString separator = QString::fromLatin1(in.until('\0').left(3));
+    const QString terminator = QString::fromLatin1(in.until('\0').left(3));
+    const QString keyword = QString::fromLatin1(in.until('\0').left(24));
+    const QString tag = QString::fromLatin1(in.until('\0').left(16));
+    const QString text = QString::fromLatin1(in.rest());
+
+    // nextToken until the text is used up.
+    QString rest = text;
+    for (int calls = 0; !rest.isEmpty(); ++calls) {
+        fuzz::check(calls <= text.size(), "nextToken does not use the text up");
+        const QString before = rest;
+        const QString token = nextToken(rest, separator, terminator);
+        if (separator.isEmpty() || terminator.isEmpty()) {
+            fuzz::check(rest == before && token.isEmpty(),
+                        "nextToken with an empty separator or terminator changed the text");
+            break;
+        }
+        fuzz::check(rest.size() < before.size() && before.endsWith(rest),
+                    "nextToken did not cut from the front", show(before) + " -> " + show(rest));
+        const QString cut = before.left(before.size() - rest.size());
+        fuzz::check(isStripped(token) && cut.contains(token), "nextToken's token",
+                    show(before) + " token " + show(token));
+    }
+
+    const QString value
+            = sectionText(text, (mode & 1) ? QStringView(tag) : QStringView(), keyword, terminator);
+    fuzz::check(isStripped(value), "sectionText's value is not stripped", show(value));
+    if (!value.isEmpty()) {
+        fuzz::check(text.contains(value), "sectionText's value is not in the text", show(value));
+        fuzz::check(text.contains(keyword, Qt::CaseInsensitive),
+                    "sectionText found a value without its keyword", show(value));
+        if ((mode & 1) && !tag.isEmpty())
+            fuzz::check(value.startsWith(keyword, Qt::CaseInsensitive),
+                        "a tagged value does not begin with its keyword", show(value));
+    }
+
+    const QString stripped = stripWhiteSpace(text);
+    fuzz::check(isStripped(stripped) && text.contains(stripped)
+                        && stripWhiteSpace(stripped) == stripped,
+                "stripWhiteSpace", show(text) + " -> " + show(stripped));
+    const QString simple = simplifyWhiteSpace(text);
+    bool exact = isStripped(simple) && !simple.contains(QStringLiteral("  "));
+    for (QChar c : simple)
+        exact = exact && (c == QLatin1Char(' ') || !isWhiteSpace(c));
+    fuzz::check(exact && simplifyWhiteSpace(simple) == simple, "simplifyWhiteSpace",
+                show(text) + " -> " + show(simple));
+    return 0;
+}
