@@ -6,11 +6,11 @@
 
 #include "common/filedialogs.h"
 #include "common/globals.h"
+#include "common/menubar.h"
 #include "common/pixmaps.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
 #include "modules/module.h"
-#include "navigator/navshell.h"
 
 #include <QDir>
 #include <QFile>
