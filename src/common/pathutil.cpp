@@ -1,16 +1,16 @@
 #include "common/pathutil.h"
 
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/textutil.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,15 +209,18 @@ QStringList listPathEntries(const QString &pathList, const QString &filter)
     QString rest = pathList;
     while (!rest.isEmpty()) {
         const QString entry = nextPathEntry(rest);
-        if (entry.isEmpty() || !QFileInfo(entry).isDir())
+        if (entry.isEmpty() || !isDirectory(entry))
             continue;
+        const QString prefix = entry.endsWith(QLatin1Char('/')) ? entry : entry + QLatin1Char('/');
         // Files and folders, no hidden names, no pipes, sockets or devices.
-        QDir dir(entry);
-        QStringList names
-                = dir.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        QStringList names = directoryNames(entry);
         names.erase(std::remove_if(names.begin(), names.end(),
-                                   [&filter](const QString &name) {
-                                       return !wildcardMatch(filter, name);
+                                   [&filter, &prefix](const QString &name) {
+                                       if (name.startsWith(QLatin1Char('.'))
+                                           || !wildcardMatch(filter, name))
+                                           return true;
+                                       const QString path = prefix + name;
+                                       return !isDirectory(path) && !isRegularFile(path);
                                    }),
                     names.end());
         // By name ignoring case; names that differ in case only keep a fixed order.
@@ -241,12 +244,12 @@ QString findInPath(const QString &pathList, const QString &fileName)
     QString rest = pathList;
     while (!rest.isEmpty()) {
         QString entry = nextPathEntry(rest);
-        if (entry.isEmpty() || !QFileInfo(entry).isDir())
+        if (entry.isEmpty() || !isDirectory(entry))
             continue;
         if (!entry.endsWith(QLatin1Char('/')))
             entry.append(QLatin1Char('/'));
-        const QFileInfo candidate(entry + fileName);
-        if (candidate.exists() && !candidate.isDir())
+        const QString candidate = entry + fileName;
+        if (pathExists(candidate) && !isDirectory(candidate))
             return entry;
     }
     return QString(QLatin1String(""));
@@ -255,20 +258,11 @@ QString findInPath(const QString &pathList, const QString &fileName)
 bool readWholeFile(const QString &path, QString &text)
 {
     text = QString(QLatin1String(""));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readFileBytes(path, bytes) || bytes.isEmpty())
         return false;
-    const qint64 size = file.size();
-    if (size <= 0)
-        return false;
-    // One block of the file's size plus a zero byte, read at once.
-    QByteArray buffer(size + 1, '\0');
-    const qint64 got = file.read(buffer.data(), size);
-    file.close();
-    if (got <= 0)
-        return false;
-    const qsizetype zero = buffer.indexOf('\0');
-    text = QString::fromLatin1(buffer.constData(), zero);
+    const qsizetype zero = bytes.indexOf('\0');
+    text = fromBytes(QByteArrayView(bytes.constData(), zero < 0 ? bytes.size() : zero));
     return true;
 }
 
@@ -282,7 +276,8 @@ QString newStringFromFile(const QString &path)
 
 void warnObsolete(const QString &text)
 {
-    std::fprintf(stderr, "Obsolete : %s\n", text.toLatin1().constData());
+    const QByteArray line = "Obsolete : " + toBytes(text) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
 void expandVariables(QString &path)
@@ -301,7 +296,7 @@ void expandVariables(QString &path)
         } else {
             name = path.mid(pos + 1);
         }
-        const QString value = QFile::decodeName(qgetenv(QFile::encodeName(name).constData()));
+        const QString value = environmentValue(name);
         path = before + value + after;
         pos = path.indexOf(QLatin1Char('$'), pos + value.size());
     }
@@ -309,7 +304,7 @@ void expandVariables(QString &path)
 
 QString userDirectory()
 {
-    QString home = QFile::decodeName(qgetenv("HOME"));
+    QString home = environmentValue(QStringLiteral("HOME"));
     if (!home.endsWith(QLatin1Char('/')))
         home += QLatin1Char('/');
     return home + QStringLiteral(".velmorand");
@@ -317,9 +312,16 @@ QString userDirectory()
 
 bool writeFileReplacing(const QString &path, const QByteArray &content, int mode)
 {
-    const QFileInfo info(path);
-    const bool followLink = mode < 0 && info.isSymLink() && info.exists();
-    const QByteArray target = QFile::encodeName(followLink ? info.canonicalFilePath() : path);
+    const QByteArray name = toBytes(path);
+    QByteArray target = name;
+    struct stat entry;
+    if (mode < 0 && ::lstat(name.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        // A link to an existing file: its target is replaced.
+        if (char *resolved = ::realpath(name.constData(), nullptr)) {
+            target = QByteArray(resolved);
+            std::free(resolved);
+        }
+    }
     QByteArray temporary = target + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)

@@ -16,8 +16,9 @@ QStringList listPathEntries(const QString &pathList, const QString &filter);
 // non-directory; empty when none does.
 QString findInPath(const QString &pathList, const QString &fileName);
 
-// Reads the file as Latin-1 up to its first zero byte. False (and text empty)
-// when the file cannot be opened or delivers nothing.
+// Reads the file up to its first zero byte, its bytes decoded by fromBytes
+// (common/encoding.h). False (and text empty) when the file cannot be opened or
+// delivers nothing.
 bool readWholeFile(const QString &path, QString &text);
 
 // The file's text, or a null string when readWholeFile fails.

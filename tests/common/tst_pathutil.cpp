@@ -232,7 +232,11 @@ void TestPathUtil::readFile_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("lines") << QByteArray("a\nb\n") << s("a\nb\n");
-    QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9 \xff") << s("caf\xe9 \xff");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << u8("caf\xc3\xa9");
+    // Bytes that are not UTF-8 are kept, each as its escape.
+    QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9 \xff")
+                                   << (s("caf") + QChar(char16_t(0xDCE9)) + s(" ")
+                                       + QChar(char16_t(0xDCFF)));
     QTest::newRow("ends at the first zero byte") << QByteArray("ab\0cd", 5) << s("ab");
     QTest::newRow("zero byte first: read, but empty") << QByteArray("\0x", 2) << s("");
 }
@@ -292,6 +296,9 @@ void TestPathUtil::expand_data()
     QTest::newRow("value decoded from UTF-8") << s("$VELM_UTF8/x") << u8("/d\xc3\xa9/x");
     QTest::newRow("no variables") << s("/plain/path") << s("/plain/path");
     QTest::newRow("empty") << s("") << s("");
+    qputenv("VELM_LATIN1", "/caf\xe9");
+    QTest::newRow("value that is not UTF-8 kept")
+            << s("$VELM_LATIN1/x") << (s("/caf") + QChar(char16_t(0xDCE9)) + s("/x"));
 }
 
 void TestPathUtil::expand()
