@@ -3,6 +3,7 @@
 #include "app/applauncher.h"
 #include "app/x11decoration.h"
 #include "common/globals.h"
+#include "common/encoding.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
 #include "common/windowlist.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFrame>
 #include <QIcon>
 #include <QThread>
@@ -80,7 +80,7 @@ QList<QByteArray> argumentList(int argc, char **argv)
 
 QString buildModulePath(const char *moduleEnv)
 {
-    QString path = moduleEnv ? QFile::decodeName(moduleEnv) : str.defaultModuleDir;
+    QString path = moduleEnv ? fromBytes(QByteArrayView(moduleEnv)) : str.defaultModuleDir;
     if (!path.endsWith(u':'))
         path += u':';
     return path;
@@ -88,7 +88,7 @@ QString buildModulePath(const char *moduleEnv)
 
 QString buildUserModulePath(const char *homeEnv)
 {
-    QString path = homeEnv ? QFile::decodeName(homeEnv) : QString();
+    QString path = homeEnv ? fromBytes(QByteArrayView(homeEnv)) : QString();
     if (!path.endsWith(u'/'))
         path += u'/';
     return path + QStringLiteral(".velmorand/modules/:");

@@ -3,6 +3,7 @@
 #include "common/globals.h"
 #include "capture/capturedialog.h"
 #include "common/dialogs.h"
+#include "common/encoding.h"
 #include "common/pixmaps.h"
 #include "common/prompter.h"
 #include "common/windowlist.h"
@@ -23,7 +24,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -173,7 +173,7 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
 
     bool opened = false;
     if (!projectName.isNull())
-        opened = openProject(QFile::decodeName(projectName));
+        opened = openProject(fromBytes(projectName));
     if (!opened)
         QTimer::singleShot(0, this, &NavShell::projectManager);
 

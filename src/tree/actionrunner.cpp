@@ -2,6 +2,7 @@
 
 #include "common/globals.h"
 #include "common/dialogs.h"
+#include "common/filesys.h"
 #include "common/prompter.h"
 #include "common/windowlist.h"
 #include "modules/action.h"
@@ -14,7 +15,6 @@
 #include "tree/nameeditor.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -343,7 +343,7 @@ QString relativeTo(const QString &rootParent, const QString &path)
 void changeFolder(const QString &folder)
 {
     if (!folder.isEmpty())
-        QDir::setCurrent(folder);
+        setCurrentDirectory(folder);
 }
 
 } // namespace
@@ -382,7 +382,7 @@ ListView::SuspendedRun ListView::suspendRun()
     if (!currentAction)
         return run;
     run.variables = variables;
-    run.folder = QDir::currentPath();
+    run.folder = currentDirectory();
     run.stepPending = stepPending;
     run.generation = runGeneration;
     // A step scheduled for the run set aside must not reach the road in
@@ -402,7 +402,7 @@ void ListView::resumeRun(const SuspendedRun &run)
         return;
     currentAction = run.action;
     variables = run.variables;
-    QDir::setCurrent(run.folder);
+    setCurrentDirectory(run.folder);
     if (run.stepPending)
         scheduleContinue();
 }
@@ -418,8 +418,8 @@ void ListView::dropDownActions(Action *action)
     variables.set(QStringLiteral("%root"), root);
     variables.set(QStringLiteral("%project"), rootNameText);
     if (!root.isEmpty())
-        QDir::setCurrent(root);
-    variables.set(QStringLiteral("%path"), QDir::currentPath());
+        setCurrentDirectory(root);
+    variables.set(QStringLiteral("%path"), currentDirectory());
     currentAction = action;
     action->rewind();
 
@@ -435,7 +435,7 @@ void ListView::dropDownActions(Action *action)
         // "%s" stands for no file here; the text goes in as it is.
         action->setCommand(
                 Action::substituted(action->command(), QStringLiteral("%s"), dropDownFileName()));
-        if (!action->execute(QDir::currentPath(), dropDownFileName()))
+        if (!action->execute(currentDirectory(), dropDownFileName()))
             break;
         action->next();
     }
@@ -519,10 +519,10 @@ void ListView::fileTypeActions(Action *action)
     resumePath.clear();
     resumeSet = false;
     setRunnerRow(first);
-    QDir::setCurrent(first->dirPath());
+    setCurrentDirectory(first->dirPath());
     currentAction = action;
     action->rewind();
-    variables.set(QStringLiteral("%path"), QDir::currentPath());
+    variables.set(QStringLiteral("%path"), currentDirectory());
     variables.set(QStringLiteral("%s"), first->name());
     variables.set(QStringLiteral("%root"), rootParentPath + rootNameText);
     variables.set(QStringLiteral("%project"), rootNameText);
@@ -552,7 +552,7 @@ void ListView::processAction()
             endRun();
             return;
         }
-        QDir::setCurrent(next->dirPath());
+        setCurrentDirectory(next->dirPath());
         variables.set(QStringLiteral("%s"), next->name());
     }
     // Without a row (the item's row went, and no row was above it) the item's
@@ -560,7 +560,7 @@ void ListView::processAction()
     const QString written = builtinSearchText(currentAction->command(), variables);
     processVariables();
     if (runBuiltin(written)) {
-        currentAction->execute(QDir::currentPath(), variables.value(QStringLiteral("%s")));
+        currentAction->execute(currentDirectory(), variables.value(QStringLiteral("%s")));
         scheduleContinue();
     }
 }
@@ -647,13 +647,13 @@ bool ListView::runBuiltin(const QString &written)
         if (run != runGeneration)
             return false;
         if (isFolder)
-            QDir::setCurrent(target);
+            setCurrentDirectory(target);
         variables.set(QStringLiteral("%importfile"), copy);
         if (!copy.isEmpty() && copy.startsWith(rootParentPath)) {
             const QFileInfo info(copy);
             ListFolder *folder = ListItem::folderFromRow(findItem(info.path()));
             if (folder && !folder->findChild(info.fileName()))
-                folder->addEntry(info);
+                folder->addEntry(copy);
         }
         scheduleContinue();
         return false;
@@ -668,7 +668,7 @@ bool ListView::runBuiltin(const QString &written)
             scheduleContinue();
             return false;
         }
-        QDir::setCurrent(folder->fullPath());
+        setCurrentDirectory(folder->fullPath());
         if (!folder->isOpen())
             folder->setOpen(true);
         auto *placeholder = new PlaceholderItem;
@@ -686,7 +686,7 @@ bool ListView::runBuiltin(const QString &written)
     // "$delete", "$remove"
     const QString path = item->fullPath();
     // A link goes as a link, whatever it points to (fileops).
-    const bool removed = QFileInfo(path).isDir() ? removeDirectory(path) : removeFile(path);
+    const bool removed = isDirectory(path) ? removeDirectory(path) : removeFile(path);
     if (run != runGeneration)
         return false;
     if (removed) {
@@ -737,7 +737,7 @@ void ListView::startInlineEdit(QTreeWidgetItem *row, void (ListView::*onReturn)(
     editor->setGeometry(left + x, rect.top(), qMax(header()->sectionSize(NameColumn) - x, 20),
                         rect.height());
 
-    editor->setText(row->text(NameColumn));
+    editor->setText(row->data(NameColumn, Qt::EditRole).toString());
     connect(editor, &QLineEdit::returnPressed, this, onReturn);
     connect(editor, &NameEditor::cancelled, this, &ListView::cancelRename);
     editor->show();
@@ -964,7 +964,7 @@ void ListView::moveSelectedTo(QTreeWidgetItem *target)
             delete old;
         if (ListFolder *folder = ListItem::folderFromRow(findItem(destinationFolder))) {
             if (!folder->findChild(name))
-                folder->addEntry(QFileInfo(destination));
+                folder->addEntry(destination);
         }
         destinations.append(destination);
         runDragAndDropEvent(destination, name, sourceFolder, destinationFolder);
@@ -992,7 +992,7 @@ void ListView::runDragAndDropEvent(const QString &destination, const QString &na
     currentAction = event;
     event->rewind();
     // Succeeds only for a moved folder.
-    QDir::setCurrent(destination);
+    setCurrentDirectory(destination);
     variables.set(QStringLiteral("%s"), name);
     variables.set(QStringLiteral("%path"), folderVariable(destinationFolder));
     variables.set(QStringLiteral("%root"), rootParentPath + rootNameText);
@@ -1010,7 +1010,7 @@ void ListView::runDragAndDropEvent(const QString &destination, const QString &na
             break;
         } else {
             processVariables();
-            if (!event->execute(QDir::currentPath(), name))
+            if (!event->execute(currentDirectory(), name))
                 break;
         }
         event->next();
