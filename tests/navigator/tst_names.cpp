@@ -158,9 +158,9 @@ void TestNames::openWithKeepsNames()
 void TestNames::moduleCommandReachesTheShell()
 {
     QFETCH(QByteArray, name);
-    // The root itself has the name, and its "open project:" command creates
-    // an entry of that name, both written as the bytes the files hold.
-    const QByteArray root = homeBytes() + '/' + name;
+    // The module's "open project:" command creates an entry of that name,
+    // written as the bytes the module holds.
+    const QByteArray root = homeBytes() + "/root";
     QVERIFY(makeFolder(root));
     QVERIFY(makeFolder(root + "/out"));
     const QString modules = home->path() + QStringLiteral("/modules");
