@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -155,6 +156,11 @@ ListView::ListView(QWidget *parent, Project *project, CaptureDialog *capture,
         connect(this, SIGNAL(quorLaunched(QuorShell *)), NavShell::shell(),
                 SLOT(quorLaunched(QuorShell *)));
 
+    // Texts that do not fit are cut off at the cell's edge, never shortened
+    // with "..."; the default widths fit the usual texts in this font.
+    setTextElideMode(Qt::ElideNone);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    layout = ColumnLayout(fittingColumnWidths(fontMetrics(), margin));
     if (preferences && !preferences->columnText.isEmpty())
         ::readColumnSettings(preferences->columnText, layout);
     applyColumns();
