@@ -781,6 +781,15 @@ QString ListFolder::openFolderList() const
     return list;
 }
 
+QVariant PlaceholderItem::data(int column, int role) const
+{
+    if (role == Qt::SizeHintRole) {
+        if (auto *view = qobject_cast<ListView *>(treeWidget()))
+            return QSize(0, view->textRowHeight());
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
 PlaceholderItem::~PlaceholderItem()
 {
     if (auto *view = qobject_cast<ListView *>(treeWidget()))

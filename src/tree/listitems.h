@@ -290,6 +290,10 @@ class PlaceholderItem : public QTreeWidgetItem
 public:
     PlaceholderItem() = default;
     ~PlaceholderItem() override;
+
+    // As high as a row of text, though it has none (an empty row would be
+    // only as high as its margins).
+    QVariant data(int column, int role) const override;
 };
 
 #endif
