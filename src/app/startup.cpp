@@ -2,6 +2,7 @@
 
 #include "app/applauncher.h"
 #include "app/x11decoration.h"
+#include "common/appstyle.h"
 #include "common/globals.h"
 #include "common/encoding.h"
 #include "common/pixmaps.h"
@@ -153,6 +154,7 @@ int runVelmorand(int &argc, char **argv)
 
     QApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    installAppStyle();
 
     const ArgumentScan scan = scanArguments(argumentList(argc, argv));
     writeOut(scan.output);
