@@ -173,7 +173,8 @@ OpenWith::OpenWith(QWidget *parent)
         connect(button, &QPushButton::clicked, this, spec.slot);
         *spec.button = button;
     }
-    okButton->setDefault(true);
+    // No button is the default: Return in the edits must not pick the
+    // highlighted row while a new entry is being typed.
 
     for (const UserCommand &entry : std::as_const(userCommands))
         addRow(entry);
