@@ -64,72 +64,215 @@ bool inClass(const QString &name, Code c, bool *known)
     return false;
 }
 
-enum class Bracket { Match, NoMatch, Literal, Invalid };
+// The code points of a text, a lone surrogate (an escaped byte) standing for
+// itself, and a 0 after the last one (no name or pattern holds a 0).
+Codes codePoints(const QString &text)
+{
+    Codes codes;
+    codes.reserve(text.size() + 1);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            codes.append(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            codes.append(c.unicode());
+        }
+    }
+    codes.append(0);
+    return codes;
+}
 
-// Matches c against the bracket expression that opens at pattern[open]; on a
-// match or mismatch *end is the index after its closing "]". Without a closing
-// "]" the "[" stands for itself; a broken escape or an unknown class name makes
-// the whole pattern match nothing (as fnmatch does).
+// Whether c could be part of a class name: fnmatch takes "a" to "y" only.
+bool classNameCharacter(Code c)
+{
+    return c >= 'a' && c < 'z';
+}
+
+enum class Bracket { Match, NoMatch, Literal, Fail };
+
+// Matches c against the bracket expression that opens at pattern[open], step
+// by step as fnmatch(3) reads it in the C locale (pattern ends in a 0). On a
+// match or mismatch *end is the index after its closing "]". Literal: no "]"
+// closes it, so the "[" stands for itself. Fail: the expression is malformed
+// (an unknown class name, a broken escape, a collating element of more than
+// one character), and nothing matches at this place.
 Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *end)
 {
-    const qsizetype n = pattern.size();
-    qsizetype i = open + 1;
-    bool negate = false;
-    if (i < n && (pattern[i] == '!' || pattern[i] == '^')) {
-        negate = true;
-        ++i;
-    }
+    qsizetype p = open + 1;
+    const bool negate = pattern[p] == '!' || pattern[p] == '^';
+    if (negate)
+        ++p;
+    Code member = pattern[p++];
     bool matched = false;
-    bool first = true;
     for (;;) {
-        if (i >= n)
-            return Bracket::Literal;
-        const Code p = pattern[i];
-        if (p == ']' && !first) {
-            ++i;
-            break;
-        }
-        first = false;
-        if (p == '[' && i + 1 < n && pattern[i + 1] == ':') {
-            qsizetype k = i + 2;
-            while (k + 1 < n && !(pattern[k] == ':' && pattern[k + 1] == ']'))
-                ++k;
-            if (k + 1 < n) {
-                QString name;
-                for (qsizetype j = i + 2; j < k; ++j)
-                    name.append(QChar(char16_t(pattern[j] < 0x10000 ? pattern[j] : 0xfffd)));
+        bool plain = false; // the member is a character of its own
+        if (member == '\\') {
+            if (pattern[p] == 0)
+                return Bracket::Fail;
+            member = pattern[p++];
+            plain = true;
+        } else if (member == '[' && pattern[p] == ':') {
+            // "[:name:]"; a character outside "a" to "y" before ":]" makes
+            // the "[" an ordinary member.
+            const qsizetype start = p;
+            QString name;
+            bool isClass = true;
+            for (;;) {
+                const Code next = pattern[++p];
+                if (next == ':' && pattern[p + 1] == ']') {
+                    p += 2;
+                    break;
+                }
+                if (!classNameCharacter(next)) {
+                    isClass = false;
+                    break;
+                }
+                name.append(QChar(char16_t(next)));
+            }
+            if (isClass) {
                 bool known = false;
-                if (inClass(name, c, &known))
+                if (inClass(name, c, &known)) {
                     matched = true;
+                    break;
+                }
                 if (!known)
-                    return Bracket::Invalid;
-                i = k + 2;
+                    return Bracket::Fail;
+                member = pattern[p++];
+                if (member == ']')
+                    break;
                 continue;
             }
-            // No ":]" follows: the "[" is an ordinary member.
-        }
-        Code low = p;
-        ++i;
-        if (p == '\\') {
-            if (i >= n)
-                return Bracket::Invalid;
-            low = pattern[i++];
-        }
-        if (i + 1 < n && pattern[i] == '-' && pattern[i + 1] != ']') {
-            Code high = pattern[i + 1];
-            i += 2;
-            if (high == '\\') {
-                if (i >= n)
-                    return Bracket::Invalid;
-                high = pattern[i++];
+            p = start;
+            plain = true;
+        } else if (member == '[' && pattern[p] == '=') {
+            // "[=x=]": the character x itself.
+            const qsizetype start = p;
+            const Code equal = pattern[p + 1];
+            if (equal != 0 && pattern[p + 2] == '=' && pattern[p + 3] == ']') {
+                p += 4;
+                if (c == equal) {
+                    matched = true;
+                    break;
+                }
+                member = pattern[p++];
+                if (member == ']')
+                    break;
+                continue;
             }
-            if (low <= c && c <= high)
-                matched = true;
-        } else if (low == c) {
-            matched = true;
+            p = start;
+            plain = true;
+        } else if (member == 0) {
+            return Bracket::Literal;
         }
+
+        Code low = member;
+        if (!plain && member == '[' && pattern[p] == '.') {
+            // "[.x.]": the character x, also as the start of a range.
+            const qsizetype start = p;
+            int length = 0;
+            for (;;) {
+                const Code next = pattern[++p];
+                if (next == '.' && pattern[p + 1] == ']') {
+                    p += 2;
+                    break;
+                }
+                if (next == 0)
+                    return Bracket::Fail;
+                ++length;
+            }
+            if (length != 1)
+                return Bracket::Fail;
+            low = pattern[start + 1];
+            const bool range = pattern[p] == '-' && pattern[p + 1] != 0;
+            if (!range && c == low) {
+                matched = true;
+                break;
+            }
+        } else {
+            const bool range = pattern[p] == '-' && pattern[p + 1] != 0 && pattern[p + 1] != ']';
+            if (!range && c == low) {
+                matched = true;
+                break;
+            }
+        }
+        member = pattern[p++];
+        if (member == '-' && pattern[p] != ']') {
+            Code high = pattern[p++];
+            if (high == '\\') {
+                high = pattern[p++];
+            } else if (high == '[' && pattern[p] == '.') {
+                const qsizetype start = p;
+                int length = 0;
+                for (;;) {
+                    const Code next = pattern[++p];
+                    if (next == '.' && pattern[p + 1] == ']') {
+                        p += 2;
+                        break;
+                    }
+                    if (next == 0)
+                        return Bracket::Fail;
+                    ++length;
+                }
+                if (length != 1)
+                    return Bracket::Fail;
+                high = pattern[start + 1];
+            }
+            if (high == 0)
+                return Bracket::Fail;
+            if (low <= c && c <= high) {
+                matched = true;
+                break;
+            }
+            member = pattern[p++];
+        }
+        if (member == ']')
+            break;
     }
-    *end = i;
+
+    if (matched) {
+        // The rest of the expression is passed over up to its "]", the forms
+        // inside it read the way fnmatch reads them there.
+        Code skipped;
+        do {
+            skipped = pattern[p++];
+            if (skipped == 0)
+                return Bracket::Literal;
+            if (skipped == '\\') {
+                if (pattern[p] == 0)
+                    return Bracket::Fail;
+                ++p;
+            } else if (skipped == '[' && pattern[p] == ':') {
+                const qsizetype start = p;
+                for (;;) {
+                    const Code next = pattern[++p];
+                    if (next == ':' && pattern[p + 1] == ']') {
+                        p += 2;
+                        break;
+                    }
+                    if (!classNameCharacter(next)) {
+                        p = start;
+                        break;
+                    }
+                }
+            } else if (skipped == '[' && pattern[p] == '=') {
+                if (pattern[p + 1] == 0 || pattern[p + 2] != '=' || pattern[p + 3] != ']')
+                    return Bracket::Fail;
+                p += 4;
+            } else if (skipped == '[' && pattern[p] == '.') {
+                for (;;) {
+                    const Code next = pattern[++p];
+                    if (next == 0)
+                        return Bracket::Fail;
+                    if (next == '.' && pattern[p + 1] == ']')
+                        break;
+                }
+                p += 2;
+            }
+        } while (skipped != ']');
+    }
+    *end = p;
     return matched != negate ? Bracket::Match : Bracket::NoMatch;
 }
 
@@ -137,10 +280,10 @@ Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *en
 
 bool wildcardMatch(const QString &pattern, const QString &name)
 {
-    const Codes p = pattern.toUcs4();
-    const Codes s = name.toUcs4();
-    const qsizetype pn = p.size();
-    const qsizetype sn = s.size();
+    const Codes p = codePoints(pattern);
+    const Codes s = codePoints(name);
+    const qsizetype pn = p.size() - 1;
+    const qsizetype sn = s.size() - 1;
     qsizetype pi = 0;
     qsizetype si = 0;
     // Every element other than "*" matches exactly one character, so going back
@@ -167,8 +310,6 @@ bool wildcardMatch(const QString &pattern, const QString &name)
                     pi = end;
                     ++si;
                     continue;
-                case Bracket::Invalid:
-                    return false;
                 case Bracket::Literal:
                     if (s[si] == '[') {
                         ++pi;
@@ -177,6 +318,7 @@ bool wildcardMatch(const QString &pattern, const QString &name)
                     }
                     break;
                 case Bracket::NoMatch:
+                case Bracket::Fail:
                     break;
                 }
             } else if (pc == '\\') {

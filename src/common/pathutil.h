@@ -33,8 +33,15 @@ void warnObsolete(const QString &text);
 void expandVariables(QString &path);
 
 // Case-sensitive whole-name wildcard match: "*", "?", "[...]" with ranges, POSIX
-// classes and "!"/"^" negation, "\" escaping the next character; "/" and a
-// leading "." are ordinary characters. Same rules as fnmatch(3) with flags 0.
+// classes, "[.x.]" and "[=x=]" for a character x, and "!"/"^" negation, "\"
+// escaping the next character; "/" and a leading "." are ordinary characters.
+// It reads every pattern as fnmatch(3) with flags 0 does in the C locale, odd
+// ones included (an unterminated "[" stands for itself, an unknown class name
+// or a collating element of more than one character matches nothing, "[:"
+// followed by a character outside "a" to "y" is no class). Beyond ASCII it
+// goes by characters: "?" takes one, ranges compare code points, the classes
+// hold no character outside ASCII, and an escaped byte of a name that is not
+// UTF-8 (common/encoding.h) is a character of its own.
 bool wildcardMatch(const QString &pattern, const QString &name);
 
 // The per-user folder, $HOME/.velmorand (no trailing "/").

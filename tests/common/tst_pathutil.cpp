@@ -14,6 +14,7 @@ private Q_SLOTS:
     void wildcard_data();
     void wildcard();
     void wildcardClassesAgreeWithLibrary();
+    void wildcardBracketsAgreeWithLibrary();
     void listEntries_data();
     void listEntries();
     void find_data();
@@ -127,6 +128,17 @@ void TestPathUtil::wildcard_data()
     QTest::newRow("blank is part of the pattern") << s("*.c *.h") << s("x.c *.h") << true;
     QTest::newRow("blank-separated patterns are not split") << s("*.c *.h") << s("x.h") << false;
     QTest::newRow("semicolon is ordinary") << s("*;x") << s("a;x") << true;
+    QTest::newRow("collating symbol") << s("[[.a.]]") << s("a") << true;
+    QTest::newRow("collating symbol is no set of its characters") << s("[[.a.]]") << s("a]")
+                                                                  << false;
+    QTest::newRow("collating symbol of two characters matches nothing")
+            << s("[[.ab.]]") << s("a") << false;
+    QTest::newRow("collating symbol ends a range") << s("[a-[.c.]]") << s("b") << true;
+    QTest::newRow("equivalence class") << s("[[=a=]]") << s("a") << true;
+    QTest::newRow("class name with a digit is no class") << s("[[:a1:]]") << s("[]") << true;
+    QTest::newRow("dash after a class is a member") << s("[[:digit:]-z]") << s("a") << false;
+    QTest::newRow("unterminated bracket that would match stays literal")
+            << s("[[a") << s("[[a") << true;
     QTest::newRow("non-ASCII literal") << u8("\xc3\xa9*") << u8("\xc3\xa9t\xc3\xa9") << true;
     QTest::newRow("question mark takes one non-ASCII character")
             << s("?") << u8("\xc3\xa9") << true;
@@ -162,6 +174,34 @@ void TestPathUtil::wildcardClassesAgreeWithLibrary()
             QVERIFY2(wildcardMatch(QString::fromLatin1(pattern), QString::fromLatin1(text))
                              == (::fnmatch(pattern.constData(), text, 0) == 0),
                      qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(pattern)).arg(int(c))));
+        }
+    }
+}
+
+void TestPathUtil::wildcardBracketsAgreeWithLibrary()
+{
+    // Every pattern of up to four characters made of the bracket syntax,
+    // against every name of up to two characters: the same answers.
+    const QByteArray patternCharacters = "[]!-:.=\\a";
+    const QByteArray nameCharacters = "a-]:.[=";
+    QList<QByteArray> names{QByteArray()};
+    for (char x : nameCharacters) {
+        names.append(QByteArray(1, x));
+        for (char y : nameCharacters)
+            names.append(QByteArray(1, x) + y);
+    }
+    QList<QByteArray> patterns{QByteArray()};
+    for (qsizetype from = 0; from < patterns.size(); ++from) {
+        const QByteArray pattern = patterns.at(from);
+        for (const QByteArray &name : std::as_const(names)) {
+            const bool ours = wildcardMatch(QString::fromLatin1(pattern), QString::fromLatin1(name));
+            if (ours != (::fnmatch(pattern.constData(), name.constData(), 0) == 0))
+                QFAIL(qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(pattern),
+                                                                 QLatin1String(name))));
+        }
+        if (pattern.size() < 4) {
+            for (char x : patternCharacters)
+                patterns.append(pattern + x);
         }
     }
 }
