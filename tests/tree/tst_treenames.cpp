@@ -1,13 +1,14 @@
 // Entries whose names are in any encoding: every entry gets its row, named
 // with the bytes it has on disk, refreshing finds them all, the display shows
 // bytes that are not UTF-8 as replacement characters, and actions on a row
-// (a command through /bin/sh, "$delete") reach the real file.
+// (a command through /bin/sh, "$rename", "$delete") reach the real file.
 #include "capture/child.h"
 #include "common/encoding.h"
 #include "encodednames.h"
 #include "modules/action.h"
 #include "treefixture.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -128,17 +129,34 @@ void TestTreeNames::actionsReachTheFile()
     QTRY_VERIFY_WITH_TIMEOUT(!tree->runningAction(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(exists(rootBytes() + "/copied-" + name), 5000);
 
-    // A builtin on the same row.
-    row = tree->rootFolder()->findChild(fromBytes(name));
-    QVERIFY(row);
-    tree->clearSelection();
-    row->setSelected(true);
+    // Renamed in place: the editor holds the name itself, so what is typed
+    // after it keeps its bytes.
+    auto select = [this](const QByteArray &entry) {
+        ListItem *found = tree->rootFolder()->findChild(fromBytes(entry));
+        QVERIFY(found);
+        tree->clearSelection();
+        found->setSelected(true);
+    };
+    select(name);
+    Action rename(QStringLiteral("$rename"), QStringLiteral("Rename"), QString(), false);
+    tree->fileTypeActions(&rename);
+    QVERIFY(tree->inlineEditor());
+    QCOMPARE(toBytes(tree->inlineEditor()->text()), name);
+    tree->inlineEditor()->end(false);
+    QTest::keyClicks(tree->inlineEditor(), QStringLiteral(".old"));
+    QTest::keyClick(tree->inlineEditor(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!tree->runningAction(), 5000);
+    QVERIFY(!exists(file));
+    QVERIFY(exists(file + ".old"));
+
+    // Deleted by a builtin.
+    select(name + ".old");
     prompter->answerMessage(QStringLiteral("Delete"));
     Action remove(QStringLiteral("$delete"), QStringLiteral("Delete"), QString(), false);
     tree->fileTypeActions(&remove);
     QTRY_VERIFY_WITH_TIMEOUT(!tree->runningAction(), 5000);
-    QVERIFY(!exists(file));
-    QVERIFY(!tree->rootFolder()->findChild(fromBytes(name)));
+    QVERIFY(!exists(file + ".old"));
+    QVERIFY(!tree->rootFolder()->findChild(fromBytes(name + ".old")));
 }
 
 QTEST_MAIN(TestTreeNames)
