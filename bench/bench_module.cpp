@@ -144,8 +144,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(modules[0].text.size()),
                 static_cast<long long>(modules[1].text.size()),
                 static_cast<long long>(modules[2].text.size()));
-    report("load, submenus 5,000 levels deep", QStringLiteral("chain"), path("chain"),
-           "< 100 ms");
+    report("load, submenus 5,000 levels deep", QStringLiteral("chain"), path("chain"), "< 100 ms");
     report("load, 2,000 file types", QStringLiteral("types"), path("types"), "< 100 ms");
     report("load, 100 KB mixed module", QStringLiteral("mixed"), path("mixed"), "< 100 ms");
     delete pixmaps;

@@ -4,8 +4,7 @@
 
 AppStyle::AppStyle()
     : QProxyStyle(nullptr)
-{
-}
+{ }
 
 int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                         QStyleHintReturn *returnData) const

@@ -56,8 +56,7 @@ class InitialLineEdit : public QLineEdit
 public:
     InitialLineEdit(const QString &text, QWidget *parent)
         : QLineEdit(text, parent)
-    {
-    }
+    { }
 
 protected:
     void focusInEvent(QFocusEvent *event) override

@@ -163,8 +163,7 @@ QString foldedCopy(QStringView text)
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            const char32_t code
-                    = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            const char32_t code = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text.at(i + 1)));
             out[i] = QChar(QChar::highSurrogate(code));
             out[i + 1] = QChar(QChar::lowSurrogate(code));
             ++i;
@@ -180,8 +179,7 @@ QString foldedCopy(QStringView text)
 SectionIndex::SectionIndex(const QString &text)
     : original(text)
     , folded(foldedCopy(text))
-{
-}
+{ }
 
 namespace {
 
@@ -222,8 +220,9 @@ qsizetype SectionIndex::find(QStringView keyword) const
         index = byEnding.insert(slot, entries);
     }
     const quint64 hash = unitsHash(key);
-    auto at = std::lower_bound(index->cbegin(), index->cend(), hash,
-                               [](const auto &entry, quint64 value) { return entry.first < value; });
+    auto at = std::lower_bound(
+            index->cbegin(), index->cend(), hash,
+            [](const auto &entry, quint64 value) { return entry.first < value; });
     for (; at != index->cend() && at->first == hash; ++at) {
         if (QStringView(folded).mid(at->second, length) == QStringView(key))
             return at->second;

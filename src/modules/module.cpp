@@ -526,8 +526,8 @@ bool Module::registerPixmap(const QString &registryName, const QString &fileName
 
 FileType *Module::fileType(const QString &path) const
 {
-    const qsizetype index = findFileType(typeRules, lastComponent(path), isDirectory(path),
-                                         isExecutable(path));
+    const qsizetype index
+            = findFileType(typeRules, lastComponent(path), isDirectory(path), isExecutable(path));
     return index < 0 ? nullptr : fileTypes.at(index);
 }
 

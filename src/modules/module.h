@@ -145,8 +145,8 @@ private:
     void readEventCommands(const SectionIndex &sections);
     // Reads the menu lines of tag's block into block below parentId; returns
     // the id of the last default ("*") entry met, 0 for none.
-    int readMenu(const SectionIndex &sections, ActionBlock *block, const QString &tag,
-                 int parentId, bool separatorFirst);
+    int readMenu(const SectionIndex &sections, ActionBlock *block, const QString &tag, int parentId,
+                 bool separatorFirst);
     // The lines of the menu block of keyword (ending in ":"), read from the
     // text once a load however many menus are built from them.
     QList<MenuLine> menuLines(const SectionIndex &sections, const QString &keyword);

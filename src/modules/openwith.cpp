@@ -91,7 +91,8 @@ UserCommandsRead readUserCommandList(const QString &path, UserCommandList &list)
     // The list ends at a zero byte, as every file of the system does; what
     // stands behind it would be lost by rewriting.
     const qsizetype zero = bytes.indexOf('\0');
-    list = parseUserCommands(fromBytes(QByteArrayView(bytes.constData(), zero < 0 ? bytes.size() : zero)));
+    list = parseUserCommands(
+            fromBytes(QByteArrayView(bytes.constData(), zero < 0 ? bytes.size() : zero)));
     if (zero >= 0)
         return UserCommandsRead::Incomplete;
     return UserCommandsRead::Read;

@@ -61,8 +61,7 @@ QList<int> fittingColumnWidths(const QFontMetrics &metrics, int margin)
     for (const auto &column : usual) {
         for (const char *text : column.texts) {
             if (text)
-                widths[column.column]
-                        = qMax(widths[column.column], widest(text) + 2 * margin + 1);
+                widths[column.column] = qMax(widths[column.column], widest(text) + 2 * margin + 1);
         }
     }
     return widths;

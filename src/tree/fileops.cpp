@@ -279,8 +279,9 @@ QString dropDestinationFolder(const QString &targetPath, bool targetIsFolder)
     QString folder = targetPath;
     if (!targetIsFolder) {
         const qsizetype slash = targetPath.lastIndexOf(QLatin1Char('/'));
-        folder = slash > 0 ? targetPath.left(slash) : slash == 0 ? QStringLiteral("/")
-                                                                 : QStringLiteral(".");
+        folder = slash > 0   ? targetPath.left(slash)
+                : slash == 0 ? QStringLiteral("/")
+                             : QStringLiteral(".");
     }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');

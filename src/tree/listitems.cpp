@@ -410,9 +410,8 @@ void ListItem::showStatus(const EntryStatus &status, const Location &location)
 {
     Module *module = view ? view->rootModule() : nullptr;
     // The entry was just read: its kind and access are known.
-    entryType = module
-            ? module->fileType(texts[NameColumn], status.isDir, status.executable)
-            : nullptr;
+    entryType = module ? module->fileType(texts[NameColumn], status.isDir, status.executable)
+                       : nullptr;
     if (entryType) {
         const QString typeName = entryType->name();
         texts[TypeColumn] = typeName == QLatin1String("<executable>") ? QStringLiteral("Executable")
@@ -485,8 +484,8 @@ QString ListItem::key(int column) const
     case DateColumn:
         return dateKey(sortIsDir, sortTime);
     default:
-        return textKey(sortIsDir, column >= 0 && column < TreeColumnCount ? texts[column]
-                                                                         : text(column));
+        return textKey(sortIsDir,
+                       column >= 0 && column < TreeColumnCount ? texts[column] : text(column));
     }
 }
 

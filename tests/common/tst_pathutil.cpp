@@ -129,8 +129,8 @@ void TestPathUtil::wildcard_data()
     QTest::newRow("blank-separated patterns are not split") << s("*.c *.h") << s("x.h") << false;
     QTest::newRow("semicolon is ordinary") << s("*;x") << s("a;x") << true;
     QTest::newRow("collating symbol") << s("[[.a.]]") << s("a") << true;
-    QTest::newRow("collating symbol is no set of its characters") << s("[[.a.]]") << s("a]")
-                                                                  << false;
+    QTest::newRow("collating symbol is no set of its characters")
+            << s("[[.a.]]") << s("a]") << false;
     QTest::newRow("collating symbol of two characters matches nothing")
             << s("[[.ab.]]") << s("a") << false;
     QTest::newRow("collating symbol ends a range") << s("[a-[.c.]]") << s("b") << true;
@@ -194,10 +194,11 @@ void TestPathUtil::wildcardBracketsAgreeWithLibrary()
     for (qsizetype from = 0; from < patterns.size(); ++from) {
         const QByteArray pattern = patterns.at(from);
         for (const QByteArray &name : std::as_const(names)) {
-            const bool ours = wildcardMatch(QString::fromLatin1(pattern), QString::fromLatin1(name));
+            const bool ours
+                    = wildcardMatch(QString::fromLatin1(pattern), QString::fromLatin1(name));
             if (ours != (::fnmatch(pattern.constData(), name.constData(), 0) == 0))
                 QFAIL(qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(pattern),
-                                                                 QLatin1String(name))));
+                                                               QLatin1String(name))));
         }
         if (pattern.size() < 4) {
             for (char x : patternCharacters)
@@ -274,9 +275,9 @@ void TestPathUtil::readFile_data()
     QTest::newRow("lines") << QByteArray("a\nb\n") << s("a\nb\n");
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << u8("caf\xc3\xa9");
     // Bytes that are not UTF-8 are kept, each as its escape.
-    QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9 \xff")
-                                   << (s("caf") + QChar(char16_t(0xDCE9)) + s(" ")
-                                       + QChar(char16_t(0xDCFF)));
+    QTest::newRow("Latin-1 bytes")
+            << QByteArray("caf\xe9 \xff")
+            << (s("caf") + QChar(char16_t(0xDCE9)) + s(" ") + QChar(char16_t(0xDCFF)));
     QTest::newRow("ends at the first zero byte") << QByteArray("ab\0cd", 5) << s("ab");
     QTest::newRow("zero byte first: read, but empty") << QByteArray("\0x", 2) << s("");
 }

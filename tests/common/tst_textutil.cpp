@@ -185,8 +185,7 @@ void TestTextUtil::sectionTextValue_data()
             << QStringLiteral("да");
     QTest::newRow("escaped bytes compared as they are")
             << (s("caf") + QChar(char16_t(0xDCE9)) + QStringLiteral(": a\ncafé: b\n")) << s("")
-            << QStringLiteral("café:")
-            << s("\n") << s("b");
+            << QStringLiteral("café:") << s("\n") << s("b");
     QTest::newRow("empty text") << s("") << s("") << s("Root:") << s("\n") << s("");
     QTest::newRow("empty keyword") << project << s("") << s("") << s("\n") << s("");
     QTest::newRow("empty terminator") << project << s("") << s("Root:") << s("") << s("");
@@ -218,7 +217,8 @@ void TestTextUtil::sectionIndexAgreesWithSearch()
     auto pick = [&](int length) {
         QString text;
         for (int i = 0; i < length; ++i)
-            text += letters.at(std::uniform_int_distribution<int>(0, int(letters.size()) - 1)(random));
+            text += letters.at(
+                    std::uniform_int_distribution<int>(0, int(letters.size()) - 1)(random));
         return text;
     };
     for (int round = 0; round < 300; ++round) {
@@ -248,15 +248,15 @@ void TestTextUtil::lineKeys_data()
             << s("Root:/src/kernel Module: v2\nModule:m\n") << s("Module:") << s("\n") << s("m");
     QTest::newRow("no key at a line start: nothing")
             << s("Root:/src/kernel Module: v2\n") << s("Module:") << s("\n") << s("");
-    QTest::newRow("blanks before the key") << s("x\n \t size: 1, 2\n") << s("size:") << s("\n")
-                                           << s("1, 2");
+    QTest::newRow("blanks before the key")
+            << s("x\n \t size: 1, 2\n") << s("size:") << s("\n") << s("1, 2");
     QTest::newRow("key ignoring case") << s("SIZE: 3, 4\n") << s("size:") << s("\n") << s("3, 4");
     QTest::newRow("first key at a line start wins")
             << s("a size: 1\nsize: 2\nsize: 3\n") << s("size:") << s("\n") << s("2");
     QTest::newRow("key at the very start") << s("size: 5") << s("size:") << s("\n") << s("5");
-    QTest::newRow("block value")
-            << s("help browser: x column widths: no\n\ncolumn widths:\nName=1,yes\n\nz")
-            << s("column widths:") << s("\n\n") << s("Name=1,yes");
+    QTest::newRow("block value") << s(
+            "help browser: x column widths: no\n\ncolumn widths:\nName=1,yes\n\nz")
+                                 << s("column widths:") << s("\n\n") << s("Name=1,yes");
     QTest::newRow("empty text") << s("") << s("size:") << s("\n") << s("");
 }
 

@@ -130,8 +130,8 @@ void TestNames::preferencesKeepNames()
     written.read();
     written.helpBrowser = fromBytes("/opt/" + name + "/browser --page");
     QVERIFY(written.write());
-    QVERIFY(readFile(written.fileName).contains("\nhelp browser: /opt/" + name
-                                                + "/browser --page\n"));
+    QVERIFY(readFile(written.fileName)
+                    .contains("\nhelp browser: /opt/" + name + "/browser --page\n"));
 
     NavPreferences read;
     read.read();
@@ -143,8 +143,8 @@ void TestNames::openWithKeepsNames()
     QFETCH(QByteArray, name);
     const QString path = home->path() + QStringLiteral("/OpenWith");
     UserCommandList list;
-    list.append(UserCommand(fromBytes("Open " + name), fromBytes("/opt/" + name + "/run %s"),
-                            true));
+    list.append(
+            UserCommand(fromBytes("Open " + name), fromBytes("/opt/" + name + "/run %s"), true));
     QVERIFY(writeUserCommandList(path, list));
     QCOMPARE(readFile(path), "Open " + name + ", /opt/" + name + "/run %s, Yes\n\n");
 

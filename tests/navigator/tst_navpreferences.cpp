@@ -191,7 +191,8 @@ void TestNavPreferences::keysInValues_data()
     QTest::newRow("column words in the command, no column block")
             << QStringLiteral("browse column widths: Name=1,no") << QString();
     QTest::newRow("help browser words in the column block")
-            << QStringLiteral("firefox") << QStringLiteral("Name=250,yes help browser: evil\nSize=80,no");
+            << QStringLiteral("firefox")
+            << QStringLiteral("Name=250,yes help browser: evil\nSize=80,no");
 }
 
 void TestNavPreferences::keysInValues()

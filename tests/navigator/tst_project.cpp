@@ -129,8 +129,8 @@ void TestProject::read_data()
     QTest::newRow("root holding the words of another key")
             << QByteArray("#Velmorand Project File\nRoot:/src/kernel Module: v2\nModule:generic\n\n"
                           "Open Folders:\nkernel Module: v2/a\n\n")
-            << demo << true << QStringLiteral("/src/kernel Module: v2")
-            << QStringLiteral("generic") << QStringLiteral("kernel Module: v2/a\n");
+            << demo << true << QStringLiteral("/src/kernel Module: v2") << QStringLiteral("generic")
+            << QStringLiteral("kernel Module: v2/a\n");
     QTest::newRow("keys after blanks, in another case")
             << QByteArray("#Velmorand Project File\n  root: /r\n\tMODULE: m\n") << demo << true
             << QStringLiteral("/r") << QStringLiteral("m") << QString();

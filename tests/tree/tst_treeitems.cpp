@@ -552,9 +552,8 @@ void TestTreeItems::findItem_data()
     const QString root = QStringLiteral("<root>");
     for (const QString &given : {root, QStringLiteral("<root>/"), QStringLiteral("<root>/."),
                                  QStringLiteral("<root>/a/.."), QStringLiteral("<root>/./a/../")}) {
-        const QByteArray tag = given == root
-                ? QByteArray()
-                : " (root " + given.mid(6).toUtf8() + ")";
+        const QByteArray tag
+                = given == root ? QByteArray() : " (root " + given.mid(6).toUtf8() + ")";
         auto row = [&](const char *name, const QString &path, const QString &found) {
             QTest::newRow((QByteArray(name) + tag).constData()) << given << path << found;
         };

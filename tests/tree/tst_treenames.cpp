@@ -81,8 +81,8 @@ void TestTreeNames::everyNameHasItsRow()
     const QByteArray said = captureStdout([&] {
         tree->openRoot(path(QStringLiteral("proj")), module, nullptr);
         for (const EncodedName &name : encodedNames()) {
-            ListFolder *folder
-                    = ListItem::folderFromRow(tree->rootFolder()->findChild(fromBytes(name.bytes + ".d")));
+            ListFolder *folder = ListItem::folderFromRow(
+                    tree->rootFolder()->findChild(fromBytes(name.bytes + ".d")));
             QVERIFY2(folder, name.row);
             folder->setOpen(true);
             QCOMPARE(childNames(folder), QStringList{QStringLiteral("in.txt")});
