@@ -375,7 +375,9 @@ void TestOpenWith::returnInTheEditsPicksNothing()
     QVERIFY(openAfterReturn);
     QCOMPARE(command, u"old"_s);
     QVERIFY(readFile(file()).startsWith("Pager, less, No\n"));
-    for (QPushButton *button : OpenWith(nullptr).findChildren<QPushButton *>())
+    const OpenWith dialog(nullptr);
+    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    for (const QPushButton *button : buttons)
         QVERIFY2(!button->isDefault(), qPrintable(button->text()));
 }
 
