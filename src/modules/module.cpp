@@ -405,7 +405,9 @@ void Module::readEventCommands(const SectionIndex &sections)
 
 QList<Module::MenuLine> Module::menuLines(const SectionIndex &sections, const QString &keyword)
 {
-    const QString key = keyword.toCaseFolded();
+    // By the keyword as written: the same keyword in another case finds the
+    // same block too, and is merely read once more.
+    const QString &key = keyword;
     const auto read = menuBlocks.constFind(key);
     if (read != menuBlocks.cend())
         return *read;

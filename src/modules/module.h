@@ -172,7 +172,7 @@ private:
     // The submenu blocks being read, lower case: a block that names itself,
     // directly or through others, is cut there.
     QSet<QString> menuTagsInRead;
-    // The menu blocks read this load, by case-folded keyword.
+    // The menu blocks read this load, by keyword.
     QHash<QString, QList<MenuLine>> menuBlocks;
     // The pictures this load registered: lower-case registry name -> the file
     // last registered under it and whether that worked.
