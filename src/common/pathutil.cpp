@@ -452,6 +452,29 @@ QString userDirectory()
     return home + QStringLiteral(".velmorand");
 }
 
+namespace {
+
+// The process's umask, read without setting it (umask(2) can only be read by
+// changing it, and another thread may create a file meanwhile).
+mode_t currentUmask()
+{
+    QByteArray status;
+    if (readFileBytes(QStringLiteral("/proc/self/status"), status)) {
+        const qsizetype at = status.indexOf("\nUmask:");
+        if (at >= 0) {
+            const qsizetype start = at + 8;
+            const qsizetype end = status.indexOf('\n', start);
+            bool ok = false;
+            const int mask = status.mid(start, end < 0 ? -1 : end - start).trimmed().toInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    return 022;
+}
+
+} // namespace
+
 bool writeFileReplacing(const QString &path, const QByteArray &content, int mode)
 {
     const QByteArray name = toBytes(path);
@@ -476,9 +499,7 @@ bool writeFileReplacing(const QString &path, const QByteArray &content, int mode
         if (::stat(target.constData(), &old) == 0) {
             mode = int(old.st_mode & 07777);
         } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = int(0666 & ~mask);
+            mode = int(0666 & ~currentUmask());
         }
     }
     bool ok = ::fchmod(fd, mode_t(mode)) == 0;

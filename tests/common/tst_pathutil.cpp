@@ -25,6 +25,7 @@ private Q_SLOTS:
     void obsoleteWarning();
     void expand_data();
     void expand();
+    void replacingKeepsModes();
 
 private:
     QString home;
@@ -349,6 +350,27 @@ void TestPathUtil::expand()
 
     expandVariables(path);
     QCOMPARE(path, expanded);
+}
+
+void TestPathUtil::replacingKeepsModes()
+{
+    const mode_t old = ::umask(027);
+    const QString fresh = home + s("/fresh.txt");
+    const QString kept = home + s("/kept.txt");
+    makeFile(kept, "old");
+    QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+    const bool written = writeFileReplacing(fresh, "new") && writeFileReplacing(kept, "new");
+    const mode_t afterwards = ::umask(old);
+    QVERIFY(written);
+    // A new file: 0666 less the umask, which stays as it was.
+    QCOMPARE(afterwards, mode_t(027));
+    QCOMPARE(QFileInfo(fresh).permissions() & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                     | QFile::ReadGroup);
+    // A replaced file keeps its mode.
+    QCOMPARE(QFileInfo(kept).permissions() & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(::readFile(kept), QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TestPathUtil)
