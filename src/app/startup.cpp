@@ -2,7 +2,9 @@
 
 #include "app/applauncher.h"
 #include "app/x11decoration.h"
+#include "common/appstyle.h"
 #include "common/globals.h"
+#include "common/encoding.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
 #include "common/windowlist.h"
@@ -10,7 +12,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFrame>
 #include <QIcon>
 #include <QThread>
@@ -80,7 +81,7 @@ QList<QByteArray> argumentList(int argc, char **argv)
 
 QString buildModulePath(const char *moduleEnv)
 {
-    QString path = moduleEnv ? QFile::decodeName(moduleEnv) : str.defaultModuleDir;
+    QString path = moduleEnv ? fromBytes(QByteArrayView(moduleEnv)) : str.defaultModuleDir;
     if (!path.endsWith(u':'))
         path += u':';
     return path;
@@ -88,7 +89,7 @@ QString buildModulePath(const char *moduleEnv)
 
 QString buildUserModulePath(const char *homeEnv)
 {
-    QString path = homeEnv ? QFile::decodeName(homeEnv) : QString();
+    QString path = homeEnv ? fromBytes(QByteArrayView(homeEnv)) : QString();
     if (!path.endsWith(u'/'))
         path += u'/';
     return path + QStringLiteral(".velmorand/modules/:");
@@ -153,6 +154,7 @@ int runVelmorand(int &argc, char **argv)
 
     QApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    installAppStyle();
 
     const ArgumentScan scan = scanArguments(argumentList(argc, argv));
     writeOut(scan.output);

@@ -1,7 +1,8 @@
 #include "capture/child.h"
 
-#include <QDir>
-#include <QFile>
+#include "common/encoding.h"
+#include "common/filesys.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -144,7 +145,7 @@ bool Child::start(const QString &command)
         closeChannels();
         return false;
     }
-    QByteArray commandBytes = QFile::encodeName(command);
+    QByteArray commandBytes = toBytes(command);
     char sh[] = "sh";
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, commandBytes.data(), nullptr};
@@ -292,11 +293,11 @@ void Child::exitChild()
 bool Child::startDetached(const QString &directory, const QString &command)
 {
     if (!directory.isEmpty())
-        QDir::setCurrent(directory);
+        setCurrentDirectory(directory);
     if (detachedStartHook())
         return detachedStartHook()(directory, command);
 
-    QByteArray commandBytes = QFile::encodeName(command);
+    QByteArray commandBytes = toBytes(command);
     char sh[] = "sh";
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, commandBytes.data(), nullptr};

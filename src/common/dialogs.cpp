@@ -48,6 +48,31 @@ QLabel *centredLabel(QWidget *parent, const QRect &geometry, const QString &text
     return label;
 }
 
+// A line edit that, when it first gets the focus, shows its text with the
+// cursor at the end and nothing selected (Qt 6 gives a dialog's first focus
+// the Tab reason, which selects the whole text).
+class InitialLineEdit : public QLineEdit
+{
+public:
+    InitialLineEdit(const QString &text, QWidget *parent)
+        : QLineEdit(text, parent)
+    { }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (focusedBefore)
+            return;
+        focusedBefore = true;
+        deselect();
+        end(false);
+    }
+
+private:
+    bool focusedBefore = false;
+};
+
 void fixSize(QDialog *dialog, int width, int height)
 {
     dialog->resize(width, height);
@@ -111,7 +136,7 @@ QString textInputDialog(QWidget *parent, const QString &caption, const QString &
     text->setObjectName(QStringLiteral("Name"));
     text->setGeometry(10, 5, 130, 25);
 
-    auto *edit = new QLineEdit(initial, dialog);
+    auto *edit = new InitialLineEdit(initial, dialog);
     edit->setGeometry(5, 30, 135, 25);
 
     auto *accept = new QPushButton(button, dialog);

@@ -119,3 +119,17 @@ QByteArray toBytes(QStringView text)
     }
     return bytes;
 }
+
+QString displayText(const QString &text)
+{
+    QString shown = text;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const char16_t code = shown.at(i).unicode();
+        if (code >= 0xDC80 && code <= 0xDCFF) {
+            const bool paired = i > 0 && shown.at(i - 1).isHighSurrogate();
+            if (!paired)
+                shown[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return shown;
+}

@@ -15,4 +15,9 @@
 QString fromBytes(QByteArrayView bytes);
 QByteArray toBytes(QStringView text);
 
+// The text as it is shown: each escaped byte as U+FFFD, the replacement
+// character, so that a name that is not UTF-8 shows where its odd bytes stand.
+// For display only: the shown text no longer encodes back to the same bytes.
+QString displayText(const QString &text);
+
 #endif

@@ -1,17 +1,17 @@
 #include "common/pathutil.h"
 
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/textutil.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,72 +65,215 @@ bool inClass(const QString &name, Code c, bool *known)
     return false;
 }
 
-enum class Bracket { Match, NoMatch, Literal, Invalid };
+// The code points of a text, a lone surrogate (an escaped byte) standing for
+// itself, and a 0 after the last one (no name or pattern holds a 0).
+Codes codePoints(const QString &text)
+{
+    Codes codes;
+    codes.reserve(text.size() + 1);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            codes.append(QChar::surrogateToUcs4(c, text.at(i + 1)));
+            ++i;
+        } else {
+            codes.append(c.unicode());
+        }
+    }
+    codes.append(0);
+    return codes;
+}
 
-// Matches c against the bracket expression that opens at pattern[open]; on a
-// match or mismatch *end is the index after its closing "]". Without a closing
-// "]" the "[" stands for itself; a broken escape or an unknown class name makes
-// the whole pattern match nothing (as fnmatch does).
+// Whether c could be part of a class name: fnmatch takes "a" to "y" only.
+bool classNameCharacter(Code c)
+{
+    return c >= 'a' && c < 'z';
+}
+
+enum class Bracket { Match, NoMatch, Literal, Fail };
+
+// Matches c against the bracket expression that opens at pattern[open], step
+// by step as fnmatch(3) reads it in the C locale (pattern ends in a 0). On a
+// match or mismatch *end is the index after its closing "]". Literal: no "]"
+// closes it, so the "[" stands for itself. Fail: the expression is malformed
+// (an unknown class name, a broken escape, a collating element of more than
+// one character), and nothing matches at this place.
 Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *end)
 {
-    const qsizetype n = pattern.size();
-    qsizetype i = open + 1;
-    bool negate = false;
-    if (i < n && (pattern[i] == '!' || pattern[i] == '^')) {
-        negate = true;
-        ++i;
-    }
+    qsizetype p = open + 1;
+    const bool negate = pattern[p] == '!' || pattern[p] == '^';
+    if (negate)
+        ++p;
+    Code member = pattern[p++];
     bool matched = false;
-    bool first = true;
     for (;;) {
-        if (i >= n)
-            return Bracket::Literal;
-        const Code p = pattern[i];
-        if (p == ']' && !first) {
-            ++i;
-            break;
-        }
-        first = false;
-        if (p == '[' && i + 1 < n && pattern[i + 1] == ':') {
-            qsizetype k = i + 2;
-            while (k + 1 < n && !(pattern[k] == ':' && pattern[k + 1] == ']'))
-                ++k;
-            if (k + 1 < n) {
-                QString name;
-                for (qsizetype j = i + 2; j < k; ++j)
-                    name.append(QChar(char16_t(pattern[j] < 0x10000 ? pattern[j] : 0xfffd)));
+        bool plain = false; // the member is a character of its own
+        if (member == '\\') {
+            if (pattern[p] == 0)
+                return Bracket::Fail;
+            member = pattern[p++];
+            plain = true;
+        } else if (member == '[' && pattern[p] == ':') {
+            // "[:name:]"; a character outside "a" to "y" before ":]" makes
+            // the "[" an ordinary member.
+            const qsizetype start = p;
+            QString name;
+            bool isClass = true;
+            for (;;) {
+                const Code next = pattern[++p];
+                if (next == ':' && pattern[p + 1] == ']') {
+                    p += 2;
+                    break;
+                }
+                if (!classNameCharacter(next)) {
+                    isClass = false;
+                    break;
+                }
+                name.append(QChar(char16_t(next)));
+            }
+            if (isClass) {
                 bool known = false;
-                if (inClass(name, c, &known))
+                if (inClass(name, c, &known)) {
                     matched = true;
+                    break;
+                }
                 if (!known)
-                    return Bracket::Invalid;
-                i = k + 2;
+                    return Bracket::Fail;
+                member = pattern[p++];
+                if (member == ']')
+                    break;
                 continue;
             }
-            // No ":]" follows: the "[" is an ordinary member.
-        }
-        Code low = p;
-        ++i;
-        if (p == '\\') {
-            if (i >= n)
-                return Bracket::Invalid;
-            low = pattern[i++];
-        }
-        if (i + 1 < n && pattern[i] == '-' && pattern[i + 1] != ']') {
-            Code high = pattern[i + 1];
-            i += 2;
-            if (high == '\\') {
-                if (i >= n)
-                    return Bracket::Invalid;
-                high = pattern[i++];
+            p = start;
+            plain = true;
+        } else if (member == '[' && pattern[p] == '=') {
+            // "[=x=]": the character x itself.
+            const qsizetype start = p;
+            const Code equal = pattern[p + 1];
+            if (equal != 0 && pattern[p + 2] == '=' && pattern[p + 3] == ']') {
+                p += 4;
+                if (c == equal) {
+                    matched = true;
+                    break;
+                }
+                member = pattern[p++];
+                if (member == ']')
+                    break;
+                continue;
             }
-            if (low <= c && c <= high)
-                matched = true;
-        } else if (low == c) {
-            matched = true;
+            p = start;
+            plain = true;
+        } else if (member == 0) {
+            return Bracket::Literal;
         }
+
+        Code low = member;
+        if (!plain && member == '[' && pattern[p] == '.') {
+            // "[.x.]": the character x, also as the start of a range.
+            const qsizetype start = p;
+            int length = 0;
+            for (;;) {
+                const Code next = pattern[++p];
+                if (next == '.' && pattern[p + 1] == ']') {
+                    p += 2;
+                    break;
+                }
+                if (next == 0)
+                    return Bracket::Fail;
+                ++length;
+            }
+            if (length != 1)
+                return Bracket::Fail;
+            low = pattern[start + 1];
+            const bool range = pattern[p] == '-' && pattern[p + 1] != 0;
+            if (!range && c == low) {
+                matched = true;
+                break;
+            }
+        } else {
+            const bool range = pattern[p] == '-' && pattern[p + 1] != 0 && pattern[p + 1] != ']';
+            if (!range && c == low) {
+                matched = true;
+                break;
+            }
+        }
+        member = pattern[p++];
+        if (member == '-' && pattern[p] != ']') {
+            Code high = pattern[p++];
+            if (high == '\\') {
+                high = pattern[p++];
+            } else if (high == '[' && pattern[p] == '.') {
+                const qsizetype start = p;
+                int length = 0;
+                for (;;) {
+                    const Code next = pattern[++p];
+                    if (next == '.' && pattern[p + 1] == ']') {
+                        p += 2;
+                        break;
+                    }
+                    if (next == 0)
+                        return Bracket::Fail;
+                    ++length;
+                }
+                if (length != 1)
+                    return Bracket::Fail;
+                high = pattern[start + 1];
+            }
+            if (high == 0)
+                return Bracket::Fail;
+            if (low <= c && c <= high) {
+                matched = true;
+                break;
+            }
+            member = pattern[p++];
+        }
+        if (member == ']')
+            break;
     }
-    *end = i;
+
+    if (matched) {
+        // The rest of the expression is passed over up to its "]", the forms
+        // inside it read the way fnmatch reads them there.
+        Code skipped;
+        do {
+            skipped = pattern[p++];
+            if (skipped == 0)
+                return Bracket::Literal;
+            if (skipped == '\\') {
+                if (pattern[p] == 0)
+                    return Bracket::Fail;
+                ++p;
+            } else if (skipped == '[' && pattern[p] == ':') {
+                const qsizetype start = p;
+                for (;;) {
+                    const Code next = pattern[++p];
+                    if (next == ':' && pattern[p + 1] == ']') {
+                        p += 2;
+                        break;
+                    }
+                    if (!classNameCharacter(next)) {
+                        p = start;
+                        break;
+                    }
+                }
+            } else if (skipped == '[' && pattern[p] == '=') {
+                if (pattern[p + 1] == 0 || pattern[p + 2] != '=' || pattern[p + 3] != ']')
+                    return Bracket::Fail;
+                p += 4;
+            } else if (skipped == '[' && pattern[p] == '.') {
+                for (;;) {
+                    const Code next = pattern[++p];
+                    if (next == 0)
+                        return Bracket::Fail;
+                    if (next == '.' && pattern[p + 1] == ']')
+                        break;
+                }
+                p += 2;
+            }
+        } while (skipped != ']');
+    }
+    *end = p;
     return matched != negate ? Bracket::Match : Bracket::NoMatch;
 }
 
@@ -138,10 +281,10 @@ Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *en
 
 bool wildcardMatch(const QString &pattern, const QString &name)
 {
-    const Codes p = pattern.toUcs4();
-    const Codes s = name.toUcs4();
-    const qsizetype pn = p.size();
-    const qsizetype sn = s.size();
+    const Codes p = codePoints(pattern);
+    const Codes s = codePoints(name);
+    const qsizetype pn = p.size() - 1;
+    const qsizetype sn = s.size() - 1;
     qsizetype pi = 0;
     qsizetype si = 0;
     // Every element other than "*" matches exactly one character, so going back
@@ -168,8 +311,6 @@ bool wildcardMatch(const QString &pattern, const QString &name)
                     pi = end;
                     ++si;
                     continue;
-                case Bracket::Invalid:
-                    return false;
                 case Bracket::Literal:
                     if (s[si] == '[') {
                         ++pi;
@@ -178,6 +319,7 @@ bool wildcardMatch(const QString &pattern, const QString &name)
                     }
                     break;
                 case Bracket::NoMatch:
+                case Bracket::Fail:
                     break;
                 }
             } else if (pc == '\\') {
@@ -210,15 +352,18 @@ QStringList listPathEntries(const QString &pathList, const QString &filter)
     QString rest = pathList;
     while (!rest.isEmpty()) {
         const QString entry = nextPathEntry(rest);
-        if (entry.isEmpty() || !QFileInfo(entry).isDir())
+        if (entry.isEmpty() || !isDirectory(entry))
             continue;
+        const QString prefix = entry.endsWith(QLatin1Char('/')) ? entry : entry + QLatin1Char('/');
         // Files and folders, no hidden names, no pipes, sockets or devices.
-        QDir dir(entry);
-        QStringList names
-                = dir.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+        QStringList names = directoryNames(entry);
         names.erase(std::remove_if(names.begin(), names.end(),
-                                   [&filter](const QString &name) {
-                                       return !wildcardMatch(filter, name);
+                                   [&filter, &prefix](const QString &name) {
+                                       if (name.startsWith(QLatin1Char('.'))
+                                           || !wildcardMatch(filter, name))
+                                           return true;
+                                       const QString path = prefix + name;
+                                       return !isDirectory(path) && !isRegularFile(path);
                                    }),
                     names.end());
         // By name ignoring case; names that differ in case only keep a fixed order.
@@ -242,12 +387,12 @@ QString findInPath(const QString &pathList, const QString &fileName)
     QString rest = pathList;
     while (!rest.isEmpty()) {
         QString entry = nextPathEntry(rest);
-        if (entry.isEmpty() || !QFileInfo(entry).isDir())
+        if (entry.isEmpty() || !isDirectory(entry))
             continue;
         if (!entry.endsWith(QLatin1Char('/')))
             entry.append(QLatin1Char('/'));
-        const QFileInfo candidate(entry + fileName);
-        if (candidate.exists() && !candidate.isDir())
+        const QString candidate = entry + fileName;
+        if (pathExists(candidate) && !isDirectory(candidate))
             return entry;
     }
     return QString(QLatin1String(""));
@@ -256,20 +401,11 @@ QString findInPath(const QString &pathList, const QString &fileName)
 bool readWholeFile(const QString &path, QString &text)
 {
     text = QString(QLatin1String(""));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readFileBytes(path, bytes) || bytes.isEmpty())
         return false;
-    const qint64 size = file.size();
-    if (size <= 0)
-        return false;
-    // One block of the file's size plus a zero byte, read at once.
-    QByteArray buffer(size + 1, '\0');
-    const qint64 got = file.read(buffer.data(), size);
-    file.close();
-    if (got <= 0)
-        return false;
-    const qsizetype zero = buffer.indexOf('\0');
-    text = QString::fromLatin1(buffer.constData(), zero);
+    const qsizetype zero = bytes.indexOf('\0');
+    text = fromBytes(QByteArrayView(bytes.constData(), zero < 0 ? bytes.size() : zero));
     return true;
 }
 
@@ -283,7 +419,8 @@ QString newStringFromFile(const QString &path)
 
 void warnObsolete(const QString &text)
 {
-    std::fprintf(stderr, "Obsolete : %s\n", text.toLatin1().constData());
+    const QByteArray line = "Obsolete : " + toBytes(text) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
 }
 
 void expandVariables(QString &path)
@@ -302,7 +439,7 @@ void expandVariables(QString &path)
         } else {
             name = path.mid(pos + 1);
         }
-        const QString value = QFile::decodeName(qgetenv(QFile::encodeName(name).constData()));
+        const QString value = environmentValue(name);
         path = before + value + after;
         pos = path.indexOf(QLatin1Char('$'), pos + value.size());
     }
@@ -310,7 +447,7 @@ void expandVariables(QString &path)
 
 QString userDirectory()
 {
-    QString home = QFile::decodeName(qgetenv("HOME"));
+    QString home = environmentValue(QStringLiteral("HOME"));
     if (!home.endsWith(QLatin1Char('/')))
         home += QLatin1Char('/');
     return home + QStringLiteral(".velmorand");
@@ -318,9 +455,16 @@ QString userDirectory()
 
 bool writeFileReplacing(const QString &path, const QByteArray &content, int mode)
 {
-    const QFileInfo info(path);
-    const bool followLink = mode < 0 && info.isSymLink() && info.exists();
-    const QByteArray target = QFile::encodeName(followLink ? info.canonicalFilePath() : path);
+    const QByteArray name = toBytes(path);
+    QByteArray target = name;
+    struct stat entry;
+    if (mode < 0 && ::lstat(name.constData(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        // A link to an existing file: its target is replaced.
+        if (char *resolved = ::realpath(name.constData(), nullptr)) {
+            target = QByteArray(resolved);
+            std::free(resolved);
+        }
+    }
 
     // The temporary gets its permissions when it is made: the mode asked for,
     // else the old file's, else those of a new file (0666 less the umask,

@@ -16,8 +16,9 @@ QStringList listPathEntries(const QString &pathList, const QString &filter);
 // non-directory; empty when none does.
 QString findInPath(const QString &pathList, const QString &fileName);
 
-// Reads the file as Latin-1 up to its first zero byte. False (and text empty)
-// when the file cannot be opened or delivers nothing.
+// Reads the file up to its first zero byte, its bytes decoded by fromBytes
+// (common/encoding.h). False (and text empty) when the file cannot be opened or
+// delivers nothing.
 bool readWholeFile(const QString &path, QString &text);
 
 // The file's text, or a null string when readWholeFile fails.
@@ -32,8 +33,15 @@ void warnObsolete(const QString &text);
 void expandVariables(QString &path);
 
 // Case-sensitive whole-name wildcard match: "*", "?", "[...]" with ranges, POSIX
-// classes and "!"/"^" negation, "\" escaping the next character; "/" and a
-// leading "." are ordinary characters. Same rules as fnmatch(3) with flags 0.
+// classes, "[.x.]" and "[=x=]" for a character x, and "!"/"^" negation, "\"
+// escaping the next character; "/" and a leading "." are ordinary characters.
+// It reads every pattern as fnmatch(3) with flags 0 does in the C locale, odd
+// ones included (an unterminated "[" stands for itself, an unknown class name
+// or a collating element of more than one character matches nothing, "[:"
+// followed by a character outside "a" to "y" is no class). Beyond ASCII it
+// goes by characters: "?" takes one, ranges compare code points, the classes
+// hold no character outside ASCII, and an escaped byte of a name that is not
+// UTF-8 (common/encoding.h) is a character of its own.
 bool wildcardMatch(const QString &pattern, const QString &name);
 
 // The per-user folder, $HOME/.velmorand (no trailing "/").

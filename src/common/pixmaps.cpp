@@ -1,9 +1,8 @@
 #include "common/pixmaps.h"
 
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/textutil.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 // The built-in pictures, drawn by tools/pictures and kept as XPM sources.
 #include "pictures/abort.xpm"
@@ -167,21 +166,39 @@ bool Pixmaps::get(const QString &name, QPixmap *destination) const
     return true;
 }
 
+bool loadPixmapFile(const QString &path, QPixmap &picture)
+{
+    QByteArray bytes;
+    if (!readFileBytes(path, bytes) || bytes.isEmpty())
+        return false;
+    // loadFromData empties the pixmap when it fails: load into a temporary.
+    QPixmap loaded;
+    if (!loaded.loadFromData(bytes)) {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (dot <= slash + 1)
+            return false;
+        const QByteArray suffix = toBytes(path.mid(dot + 1)).toLower();
+        if (!loaded.loadFromData(bytes, suffix.constData()))
+            return false;
+    }
+    if (loaded.isNull())
+        return false;
+    picture = loaded;
+    return true;
+}
+
 bool Pixmaps::loadFile(const QString &name, const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    if (info.exists() && info.isReadable()) {
-        // load() empties the pixmap when it fails: load into a temporary.
-        QPixmap picture;
-        if (picture.load(path) && !picture.isNull()) {
-            insert(name, picture);
-            return true;
-        }
+    QPixmap picture;
+    if (loadPixmapFile(path, picture)) {
+        insert(name, picture);
+        return true;
     }
     // The path is the user's: written out as it stands, never as a format.
-    const QByteArray message = "velmorand: Pixmap " + QFile::encodeName(path) + " is not valid\n";
+    const QByteArray message = "velmorand: Pixmap " + toBytes(path) + " is not valid\n";
     writeOut(message);
     return false;
 }

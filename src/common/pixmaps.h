@@ -10,6 +10,11 @@
 #include <memory>
 #include <vector>
 
+// Reads a picture file into picture, which is left alone when that fails. The
+// file is read by its bytes (common/filesys.h), so any file name works; the
+// format comes from the contents, else from the name's suffix.
+bool loadPixmapFile(const QString &path, QPixmap &picture);
+
 class Pixmaps
 {
 public:

@@ -61,6 +61,10 @@ int DialogPrompter::message(const Message &m)
         box.setDefaultButton(static_cast<QPushButton *>(buttons.at(m.defaultButton)));
     if (m.escapeButton >= 0 && m.escapeButton < buttons.size())
         box.setEscapeButton(buttons.at(m.escapeButton));
+    else if (m.defaultButton >= 0 && m.defaultButton < buttons.size())
+        // Without an escape button Qt 6 would ignore Escape and the window's
+        // close button; they answer the default, as a closed box does.
+        box.setEscapeButton(buttons.at(m.defaultButton));
     box.exec();
     int chosen = buttons.indexOf(box.clickedButton());
     if (chosen < 0)

@@ -22,7 +22,7 @@ public:
         QString text;
         QStringList buttons;   // button texts, left to right
         int defaultButton = 0; // index into buttons
-        int escapeButton = -1; // index into buttons; -1: the box has none
+        int escapeButton = -1; // index into buttons; -1: Escape answers the default
     };
 
     enum FileMode { OpenFile, SaveFile, ExistingDirectory };
@@ -38,8 +38,9 @@ public:
 
     virtual ~Prompter();
 
-    // Shows a box and returns the index of the chosen button. A box closed by the
-    // window manager answers its escape button, or its default one when it has none.
+    // Shows a box and returns the index of the chosen button. Escape, and closing
+    // the box through the window manager, answer its escape button, or its
+    // default one when it has none.
     virtual int message(const Message &message) = 0;
 
     // The one-line text question: the entered text when the accepting button was

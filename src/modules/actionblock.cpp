@@ -41,6 +41,7 @@ ActionBlock::ActionBlock(const QString &name)
     root->parentId = -1;
     root->text = name;
     items.append(root);
+    itemsById.insert(0, root);
 }
 
 ActionBlock::~ActionBlock()
@@ -76,17 +77,14 @@ int ActionBlock::addItem(int kind, const QString &text, const QString &pictureNa
     if (!findItem(parentId))
         return -1;
 
-    int largest = 0;
-    for (const ItemInfo *info : std::as_const(items))
-        largest = qMax(largest, info->id);
-
     auto *info = new ItemInfo;
-    info->id = largest + 1;
+    info->id = ++largestId;
     info->kind = kind;
     info->text = text;
     info->parentId = parentId;
     info->accel = accel;
     items.append(info);
+    itemsById.insert(info->id, info);
 
     if (!pictureName.isEmpty() && pixmaps)
         pixmaps->get(pictureName, &info->picture);
@@ -119,16 +117,11 @@ void ActionBlock::insertIntoMenu(CascadingMenu *tree, ItemInfo *info)
         auto *root = new PopupMenu(info->text);
         root->setSeparatorsCollapsible(false);
         tree->records.append(new CascadingMenuItem(info, root));
+        tree->popups.insert(0, root);
         return;
     }
 
-    QMenu *parent = nullptr;
-    for (const CascadingMenuItem *record : std::as_const(tree->records)) {
-        if (record->info->id == info->parentId) {
-            parent = record->popup;
-            break;
-        }
-    }
+    QMenu *parent = tree->popups.value(info->parentId);
     if (!parent)
         return;
 
@@ -155,6 +148,7 @@ void ActionBlock::insertIntoMenu(CascadingMenu *tree, ItemInfo *info)
         popup->setTitle(info->text);
         popup->setSeparatorsCollapsible(false);
         tree->records.append(new CascadingMenuItem(info, popup));
+        tree->popups.insert(id, popup);
         QAction *entry = parent->addMenu(popup);
         entry->setData(id);
         if (!info->picture.isNull())
@@ -209,11 +203,18 @@ void ActionBlock::clear()
         // Submenu popups first: deleting one also takes its entry out of its parent.
         while (tree->records.size() > 1)
             delete tree->records.takeLast();
-        if (!tree->records.isEmpty())
-            tree->records.constFirst()->popup->clear();
+        if (!tree->records.isEmpty()) {
+            QMenu *root = tree->records.constFirst()->popup;
+            root->clear();
+            tree->popups.clear();
+            tree->popups.insert(0, root);
+        }
     }
     while (items.size() > 1)
         delete items.takeLast();
+    itemsById.clear();
+    itemsById.insert(0, items.constFirst());
+    largestId = 0;
 }
 
 const ItemInfo *ActionBlock::item(int id) const
@@ -223,11 +224,7 @@ const ItemInfo *ActionBlock::item(int id) const
 
 ItemInfo *ActionBlock::findItem(int id) const
 {
-    for (ItemInfo *info : items) {
-        if (info->id == id)
-            return info;
-    }
-    return nullptr;
+    return itemsById.value(id);
 }
 
 void ActionBlock::activate(int id)

@@ -5,6 +5,7 @@
 #ifndef VELMORAND_MODULES_ACTIONBLOCK_H
 #define VELMORAND_MODULES_ACTIONBLOCK_H
 
+#include <QHash>
 #include <QList>
 #include <QMenu>
 #include <QObject>
@@ -74,6 +75,7 @@ struct CascadingMenu
 
     int id;
     QList<CascadingMenuItem *> records; // owned
+    QHash<int, QMenu *> popups; // the popup of each submenu entry (and the root) by id
 };
 
 class ActionBlock : public QObject
@@ -133,6 +135,8 @@ private:
     ItemInfo *findItem(int id) const;
 
     QList<ItemInfo *> items; // owned; parents stand before their children
+    QHash<int, ItemInfo *> itemsById;
+    int largestId = 0; // the largest id in the block: the next entry takes one more
     QList<CascadingMenu *> menus; // owned
     QString blockName;
 };

@@ -1,7 +1,9 @@
 #include "modules/module.h"
 
 #include "common/globals.h"
+#include "common/encoding.h"
 #include "common/filedialogs.h"
+#include "common/filesys.h"
 #include "common/menubar.h"
 #include "common/pathutil.h"
 #include "common/pixmaps.h"
@@ -11,8 +13,6 @@
 #include "modules/actionblock.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -41,14 +41,14 @@ QString pictureField(const QString &field)
     return field;
 }
 
-QString lineValue(const QString &text, const QString &keyword)
+QString lineValue(const SectionIndex &sections, const QString &keyword)
 {
-    return sectionText(text, u"", keyword, u"\n");
+    return sections.value(keyword, u"\n");
 }
 
-QString blockValue(const QString &text, const QString &keyword)
+QString blockValue(const SectionIndex &sections, const QString &keyword)
 {
-    return sectionText(text, u"", keyword, u"\n\n");
+    return sections.value(keyword, u"\n\n");
 }
 
 // The next line of a block; blank lines come back empty.
@@ -86,7 +86,7 @@ QByteArray extendedPath(const QByteArray &current, const QString &dir)
     QByteArray path = current;
     if (!path.isEmpty() && !path.endsWith(':'))
         path += ':';
-    path += QFile::encodeName(dir + QStringLiteral("bin:") + dir);
+    path += toBytes(QString(dir + QStringLiteral("bin:") + dir));
     return path;
 }
 
@@ -146,6 +146,7 @@ bool Module::load(const QString &moduleName)
 {
     name = moduleName;
     picturesRead.clear();
+    menuBlocks.clear();
     if (!findModuleFile(moduleName))
         return false;
 
@@ -158,22 +159,24 @@ bool Module::load(const QString &moduleName)
     if (!checkHeader(text))
         return false;
 
-    readCommonMenu(text);
-    readCapturedSyntax(text);
-    readHideLists(text);
-    readFileTypes(text);
-    readTypeMenus(text);
-    readDropDownMenus(text);
-    readColumnPixmaps(text);
-    readEventCommands(text);
+    const SectionIndex sections(text);
+    readCommonMenu(sections);
+    readCapturedSyntax(sections);
+    readHideLists(sections);
+    readFileTypes(sections);
+    readTypeMenus(sections);
+    readDropDownMenus(sections);
+    readColumnPixmaps(sections);
+    readEventCommands(sections);
 
     // The module's entries of the navigator menus; their defaults mean nothing.
     if (projectActions)
-        readMenu(text, projectActions, QStringLiteral("<project>:"), 0, true);
+        readMenu(sections, projectActions, QStringLiteral("<project>:"), 0, true);
     if (preferencesActions)
-        readMenu(text, preferencesActions, QStringLiteral("<preferences>:"), 0, true);
+        readMenu(sections, preferencesActions, QStringLiteral("<preferences>:"), 0, true);
     if (helpActions)
-        readMenu(text, helpActions, QStringLiteral("<help>:"), 0, true);
+        readMenu(sections, helpActions, QStringLiteral("<help>:"), 0, true);
+    menuBlocks.clear();
 
     if (iconProvider && fileDialogIconProvider() == iconProvider)
         setFileDialogIconProvider(nullptr);
@@ -203,7 +206,7 @@ bool Module::findModuleFile(const QString &moduleName)
     const QByteArray path = extendedPath(qgetenv("PATH"), dir);
     ::setenv("PATH", path.constData(), 1);
 
-    filePath = QFileInfo(dir + fileName).absoluteFilePath();
+    filePath = absolutePath(dir + fileName);
     return true;
 }
 
@@ -226,14 +229,15 @@ bool Module::checkHeader(const QString &text)
     return true;
 }
 
-void Module::readCommonMenu(const QString &text)
+void Module::readCommonMenu(const SectionIndex &sections)
 {
     delete commonFileType;
     commonFileType = new FileType(str.commonTag);
 
-    QString syntax = blockValue(text, str.quorTag);
+    const QString &text = sections.text();
+    QString syntax = blockValue(sections, str.quorTag);
     if (syntax.isEmpty())
-        syntax = blockValue(text, str.quorSyntax);
+        syntax = blockValue(sections, str.quorSyntax);
     if (!syntax.isEmpty())
         commonFileType->setSyntax(syntax + QLatin1Char('\n'));
 
@@ -245,21 +249,21 @@ void Module::readCommonMenu(const QString &text)
             warnObsolete(QStringLiteral(
                     "The common menu tag 'common:' is obsolete - use '<common>:' instead."));
     }
-    readMenu(text, commonFileType->actionBlock(), commonTag, 0, false);
+    readMenu(sections, commonFileType->actionBlock(), commonTag, 0, false);
 }
 
-void Module::readCapturedSyntax(const QString &text)
+void Module::readCapturedSyntax(const SectionIndex &sections)
 {
-    QString syntax = blockValue(text, str.capturedTag);
+    QString syntax = blockValue(sections, str.capturedTag);
     if (syntax.isEmpty())
-        syntax = blockValue(text, str.capturedSyntax);
+        syntax = blockValue(sections, str.capturedSyntax);
     capturedSyntaxText = syntax.isEmpty() ? emptyText() : syntax + QLatin1Char('\n');
 }
 
-void Module::readHideLists(const QString &text)
+void Module::readHideLists(const SectionIndex &sections)
 {
-    const auto readPatterns = [&text](const QString &keyword, QStringList &patterns) {
-        QString value = lineValue(text, keyword);
+    const auto readPatterns = [&sections](const QString &keyword, QStringList &patterns) {
+        QString value = lineValue(sections, keyword);
         while (!value.isEmpty()) {
             const QString pattern = nextToken(value, u" ", u"\n");
             if (!pattern.isEmpty())
@@ -270,9 +274,9 @@ void Module::readHideLists(const QString &text)
     readPatterns(str.hideFiles, hiddenFiles);
 }
 
-void Module::readFileTypes(const QString &text)
+void Module::readFileTypes(const SectionIndex &sections)
 {
-    QString block = blockValue(text, str.fileTypeDefinitions);
+    QString block = blockValue(sections, str.fileTypeDefinitions);
     while (!block.isEmpty()) {
         QString line = nextLine(block);
         const QString typeName = nextField(line);
@@ -312,20 +316,20 @@ void Module::readFileTypes(const QString &text)
     }
 }
 
-void Module::readTypeMenus(const QString &text)
+void Module::readTypeMenus(const SectionIndex &sections)
 {
     for (FileType *type : std::as_const(fileTypes)) {
         const QString typeName = type->name();
         const bool isDirectory = typeName == str.directoryType;
         int defaultId = 0;
         if (!isDirectory)
-            defaultId = readMenu(text, type->actionBlock(), commonTag, 0, false);
+            defaultId = readMenu(sections, type->actionBlock(), commonTag, 0, false);
         if (!isDirectory && typeName != executableType) {
-            const QString syntax = sectionText(text, typeName, u"syntax:", u"\n\n");
+            const QString syntax = sections.taggedValue(typeName, u"syntax:", u"\n\n");
             if (!syntax.isEmpty())
                 type->setSyntax(syntax + QLatin1Char('\n'));
         }
-        const int own = readMenu(text, type->actionBlock(), typeName, 0, false);
+        const int own = readMenu(sections, type->actionBlock(), typeName, 0, false);
         if (own != 0)
             defaultId = own;
         if (defaultId != 0)
@@ -333,15 +337,16 @@ void Module::readTypeMenus(const QString &text)
     }
 }
 
-void Module::readDropDownMenus(const QString &text)
+void Module::readDropDownMenus(const SectionIndex &sections)
 {
-    QString names = simplifyWhiteSpace(lineValue(text, str.dropDownMenus));
+    QString names = simplifyWhiteSpace(lineValue(sections, str.dropDownMenus));
     while (!names.isEmpty()) {
         const QString menuName = stripWhiteSpace(nextField(names));
         if (menuName.isEmpty())
             continue;
         auto *block = new ActionBlock(menuName);
-        readMenu(text, block, QStringLiteral("drop down ") + menuName + QLatin1Char(':'), 0, false);
+        readMenu(sections, block, QStringLiteral("drop down ") + menuName + QLatin1Char(':'), 0,
+                 false);
         if (block->count() == 0) {
             delete block;
             continue;
@@ -354,7 +359,7 @@ void Module::readDropDownMenus(const QString &text)
     }
 }
 
-void Module::readColumnPixmaps(const QString &text)
+void Module::readColumnPixmaps(const SectionIndex &sections)
 {
     struct Column
     {
@@ -368,7 +373,7 @@ void Module::readColumnPixmaps(const QString &text)
     };
     const QString pixDir = moduleDir + QLatin1Char('/') + str.pixDir + QLatin1Char('/');
     for (const Column &column : columns) {
-        QString value = lineValue(text, column.keyword);
+        QString value = lineValue(sections, column.keyword);
         if (value.isEmpty())
             continue;
         for (QPixmap *picture : column.pictures) {
@@ -381,92 +386,113 @@ void Module::readColumnPixmaps(const QString &text)
             }
             // A file that cannot be loaded leaves the picture as it was.
             QPixmap loaded;
-            if (loaded.load(pixDir + file))
+            if (loadPixmapFile(pixDir + file, loaded))
                 *picture = loaded;
         }
     }
 }
 
-void Module::readEventCommands(const QString &text)
+void Module::readEventCommands(const SectionIndex &sections)
 {
     for (const QString &keyword : eventKeywords) {
-        if (!text.contains(keyword, Qt::CaseSensitive))
+        if (!sections.text().contains(keyword, Qt::CaseSensitive))
             continue;
-        auto *action = new Action(lineValue(text, keyword), keyword.chopped(1), QString(), false);
+        auto *action
+                = new Action(lineValue(sections, keyword), keyword.chopped(1), QString(), false);
         tags.addAction(keyword, action);
     }
 }
 
-int Module::readMenu(const QString &text, ActionBlock *block, const QString &tag, int parentId,
-                     bool separatorFirst)
+QList<Module::MenuLine> Module::menuLines(const SectionIndex &sections, const QString &keyword)
+{
+    // By the keyword as written: the same keyword in another case finds the
+    // same block too, and is merely read once more.
+    const QString &key = keyword;
+    const auto read = menuBlocks.constFind(key);
+    if (read != menuBlocks.cend())
+        return *read;
+
+    QList<MenuLine> result;
+    QString lines = blockValue(sections, keyword);
+    while (!lines.isEmpty()) {
+        QString line = nextLine(lines);
+        MenuLine entry;
+        entry.label = nextField(line);
+        if (entry.label == str.separatorWord) {
+            entry.separator = true;
+            result.append(entry);
+            continue;
+        }
+        if (entry.label.startsWith(QLatin1Char('*'))) {
+            entry.label.remove(0, 1);
+            entry.isDefault = true;
+        }
+        // A blank line, or one without a label, makes no entry.
+        if (entry.label.isEmpty())
+            continue;
+        entry.picture = pictureField(nextField(line));
+        entry.command = stripWhiteSpace(line);
+        entry.isSubmenu = true;
+        if (entry.command.isEmpty())
+            entry.submenuTag = entry.label;
+        else if (entry.command.startsWith(QLatin1Char('<')))
+            entry.submenuTag = entry.command.mid(1, entry.command.size() - 2);
+        else
+            entry.isSubmenu = false;
+        result.append(entry);
+    }
+    menuBlocks.insert(key, result);
+    return result;
+}
+
+int Module::readMenu(const SectionIndex &sections, ActionBlock *block, const QString &tag,
+                     int parentId, bool separatorFirst)
 {
     QString keyword = tag;
     if (!keyword.endsWith(QLatin1Char(':')))
         keyword += QLatin1Char(':');
     // Blocks are found ignoring case, so "A:" and "a:" are one block.
     const QString key = keyword.toLower();
-    menuTagsInRead.append(key);
+    menuTagsInRead.insert(key);
 
     int result = 0;
-    QString lines = blockValue(text, keyword);
-    while (!lines.isEmpty()) {
-        QString line = nextLine(lines);
-        QString label = nextField(line);
-        if (label == str.separatorWord) {
+    const QList<MenuLine> lines = menuLines(sections, keyword);
+    for (const MenuLine &line : lines) {
+        if (line.separator) {
             block->insertSeparator(parentId);
             continue;
         }
-        bool isDefault = false;
-        if (label.startsWith(QLatin1Char('*'))) {
-            label.remove(0, 1);
-            isDefault = true;
-        }
-        // A blank line, or one without a label, makes no entry.
-        if (label.isEmpty())
-            continue;
-
-        const QString picture = pictureField(nextField(line));
-        if (!picture.isEmpty())
-            addPixmap(picture, picture);
-        const QString command = stripWhiteSpace(line);
-
-        bool isSubmenu = true;
-        QString submenuTag;
-        if (command.isEmpty())
-            submenuTag = label;
-        else if (command.startsWith(QLatin1Char('<')))
-            submenuTag = command.mid(1, command.size() - 2);
-        else
-            isSubmenu = false;
+        if (!line.picture.isEmpty())
+            addPixmap(line.picture, line.picture);
 
         if (parentId == 0 && separatorFirst) {
             block->insertSeparator(0);
             separatorFirst = false;
         }
 
-        if (!isSubmenu) {
-            const int id = block->addCommand(label, picture, command, -1, parentId);
-            if (isDefault)
+        if (!line.isSubmenu) {
+            const int id = block->addCommand(line.label, line.picture, line.command, -1, parentId);
+            if (line.isDefault)
                 result = id;
             continue;
         }
 
-        const int id = block->addSubmenu(label, picture, parentId);
-        if (isDefault)
+        const int id = block->addSubmenu(line.label, line.picture, parentId);
+        if (line.isDefault)
             result = id;
-        QString submenuKeyword = submenuTag;
+        QString submenuKeyword = line.submenuTag;
         if (!submenuKeyword.endsWith(QLatin1Char(':')))
             submenuKeyword += QLatin1Char(':');
         // A block already being read stays an empty submenu here: reading it
         // again would never end. So does "<>", which names no block.
-        if (submenuTag.isEmpty() || menuTagsInRead.contains(submenuKeyword.toLower()))
+        if (line.submenuTag.isEmpty() || menuTagsInRead.contains(submenuKeyword.toLower()))
             continue;
-        const int inner = readMenu(text, block, submenuKeyword, id, false);
+        const int inner = readMenu(sections, block, submenuKeyword, id, false);
         if (inner != 0)
             result = inner;
     }
 
-    menuTagsInRead.removeLast();
+    menuTagsInRead.remove(key);
     return result;
 }
 
@@ -490,8 +516,8 @@ bool Module::registerPixmap(const QString &registryName, const QString &fileName
     const QString dir = findInPath(searchList, relative);
     if (dir.isEmpty()) {
         // Names as they stand on disk, written out as text, never as a format.
-        const QByteArray line = "velmorand: Pixmap " + QFile::encodeName(fileName)
-                + " is nowhere in " + QFile::encodeName(searchList) + "\n";
+        const QByteArray line = "velmorand: Pixmap " + toBytes(fileName) + " is nowhere in "
+                + toBytes(searchList) + "\n";
         writeOut(line);
         return false;
     }
@@ -502,7 +528,8 @@ bool Module::registerPixmap(const QString &registryName, const QString &fileName
 
 FileType *Module::fileType(const QString &path) const
 {
-    const qsizetype index = findFileType(typeRules, QFileInfo(path));
+    const qsizetype index
+            = findFileType(typeRules, lastComponent(path), isDirectory(path), isExecutable(path));
     return index < 0 ? nullptr : fileTypes.at(index);
 }
 

@@ -4,7 +4,7 @@
 // directory. Module::load reads the module file; the rest of the system asks
 // the object questions.
 //
-// The module file (Latin-1 text) is read by keyword search: every section is
+// The module file (its bytes decoded by fromBytes) is read by keyword search: every section is
 // found wherever its keyword first stands, ignoring case, and runs to the end
 // of its line or to the next empty line. Its first line must be exactly
 // "#Velmorand Module File".
@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,7 @@
 class Action;
 class ActionBlock;
 class QMenuBar;
+class SectionIndex;
 
 // One event command of the module, by its keyword ("open project:").
 struct TaggedItem
@@ -129,20 +131,37 @@ public:
     QPixmap unexecutablePixmap;
 
 private:
+    // One line of a menu block, as read.
+    struct MenuLine
+    {
+        bool separator = false;
+        bool isDefault = false;
+        bool isSubmenu = false;
+        QString label;
+        QString picture;
+        QString command;
+        QString submenuTag;
+    };
+
     bool findModuleFile(const QString &moduleName);
     bool checkHeader(const QString &text);
-    void readCommonMenu(const QString &text);
-    void readCapturedSyntax(const QString &text);
-    void readHideLists(const QString &text);
-    void readFileTypes(const QString &text);
-    void readTypeMenus(const QString &text);
-    void readDropDownMenus(const QString &text);
-    void readColumnPixmaps(const QString &text);
-    void readEventCommands(const QString &text);
+    // The section readers, in the order of reading; each looks its keywords
+    // up in the one index of the module's text.
+    void readCommonMenu(const SectionIndex &sections);
+    void readCapturedSyntax(const SectionIndex &sections);
+    void readHideLists(const SectionIndex &sections);
+    void readFileTypes(const SectionIndex &sections);
+    void readTypeMenus(const SectionIndex &sections);
+    void readDropDownMenus(const SectionIndex &sections);
+    void readColumnPixmaps(const SectionIndex &sections);
+    void readEventCommands(const SectionIndex &sections);
     // Reads the menu lines of tag's block into block below parentId; returns
     // the id of the last default ("*") entry met, 0 for none.
-    int readMenu(const QString &text, ActionBlock *block, const QString &tag, int parentId,
+    int readMenu(const SectionIndex &sections, ActionBlock *block, const QString &tag, int parentId,
                  bool separatorFirst);
+    // The lines of the menu block of keyword (ending in ":"), read from the
+    // text once a load however many menus are built from them.
+    QList<MenuLine> menuLines(const SectionIndex &sections, const QString &keyword);
     // Registers the module picture pix/<fileName> under registryName, unless
     // this load registered that very file under that name already.
     bool addPixmap(const QString &registryName, const QString &fileName);
@@ -164,7 +183,9 @@ private:
     OtherTagsList tags;
     // The submenu blocks being read, lower case: a block that names itself,
     // directly or through others, is cut there.
-    QStringList menuTagsInRead;
+    QSet<QString> menuTagsInRead;
+    // The menu blocks read this load, by keyword.
+    QHash<QString, QList<MenuLine>> menuBlocks;
     // The pictures this load registered: lower-case registry name -> the file
     // last registered under it and whether that worked.
     QHash<QString, std::pair<QString, bool>> picturesRead;

@@ -1,13 +1,13 @@
 #include "modules/openwith.h"
 
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
 #include "common/textutil.h"
 #include "common/waitcursor.h"
 #include "common/windowlist.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -71,8 +71,8 @@ QByteArray userCommandsText(const UserCommandList &list)
 {
     QByteArray text;
     for (const UserCommand &entry : list) {
-        text += entry.description().toLatin1() + ", " + entry.command().toLatin1() + ", "
-                + yesNo(entry.captured()).toLatin1() + '\n';
+        text += toBytes(entry.description()) + ", " + toBytes(entry.command()) + ", "
+                + toBytes(yesNo(entry.captured())) + '\n';
     }
     text += '\n';
     return text;
@@ -81,16 +81,19 @@ QByteArray userCommandsText(const UserCommandList &list)
 UserCommandsRead readUserCommandList(const QString &path, UserCommandList &list)
 {
     list.clear();
-    const QFileInfo info(path);
-    if (!info.exists() || (info.isFile() && info.size() == 0))
+    if (!pathExists(path))
         return UserCommandsRead::Missing;
-    QString text;
-    if (!readWholeFile(path, text))
+    QByteArray bytes;
+    if (!readFileBytes(path, bytes))
         return UserCommandsRead::Incomplete;
-    list = parseUserCommands(text);
-    // Latin-1: one character a byte, so fewer characters than bytes means the
-    // text stopped early (at a zero byte or a short read).
-    if (text.size() < info.size())
+    if (bytes.isEmpty())
+        return UserCommandsRead::Missing;
+    // The list ends at a zero byte, as every file of the system does; what
+    // stands behind it would be lost by rewriting.
+    const qsizetype zero = bytes.indexOf('\0');
+    list = parseUserCommands(
+            fromBytes(QByteArrayView(bytes.constData(), zero < 0 ? bytes.size() : zero)));
+    if (zero >= 0)
         return UserCommandsRead::Incomplete;
     return UserCommandsRead::Read;
 }
@@ -171,7 +174,8 @@ OpenWith::OpenWith(QWidget *parent)
         connect(button, &QPushButton::clicked, this, spec.slot);
         *spec.button = button;
     }
-    okButton->setDefault(true);
+    // No button is the default: Return in the edits must not pick the
+    // highlighted row while a new entry is being typed.
 
     for (const UserCommand &entry : std::as_const(userCommands))
         addRow(entry);

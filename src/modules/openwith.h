@@ -1,6 +1,6 @@
 // The Open With list and dialog. The user keeps a personal list of commands to
 // open files with, each with a description and whether it runs captured; the
-// list lives in $HOME/.velmorand/OpenWith (Latin-1), one entry a line:
+// list lives in $HOME/.velmorand/OpenWith, one entry a line:
 //
 //     description, command, Yes|No
 //

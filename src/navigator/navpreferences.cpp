@@ -1,12 +1,11 @@
 #include "navigator/navpreferences.h"
 
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/pathutil.h"
 #include "common/textutil.h"
 #include "modules/openwith.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -19,10 +18,17 @@ int decimal(const QString &text)
     return ok ? value : -1;
 }
 
+// The value of a key; keys count at the start of a line only, where the file
+// always has them, so a value (a help-browser command, say) never reads as one.
+QString keyValue(const QString &text, QStringView key, QStringView terminator = u"\n")
+{
+    return lineSectionText(text, key, terminator);
+}
+
 // Two comma-separated numbers, both -1 when either cannot be read.
 void readPair(const QString &text, const QString &key, int &first, int &second)
 {
-    QString value = sectionText(text, u"", key, u"\n");
+    QString value = keyValue(text, key);
     first = decimal(nextToken(value, u",", u"\n"));
     second = decimal(nextToken(value, u",", u"\n"));
     if (first == -1 || second == -1) {
@@ -35,7 +41,7 @@ void readPair(const QString &text, const QString &key, int &first, int &second)
 int component(const QString &text, const QString &key)
 {
     bool ok = false;
-    const int value = sectionText(text, u"", key, u"\n").toInt(&ok, 10);
+    const int value = keyValue(text, key).toInt(&ok, 10);
     return ok && value >= 0 && value <= 255 ? value : 255;
 }
 
@@ -49,16 +55,15 @@ QString NavPreferences::userDir()
 QString NavPreferences::loadFile()
 {
     const QString dir = userDir();
-    QDir fs;
-    if (!QFileInfo::exists(dir)) {
+    if (!pathExists(dir)) {
         // modules and macros come only with a new per-user directory.
-        fs.mkdir(dir);
-        fs.mkdir(dir + QStringLiteral("/modules"));
-        fs.mkdir(dir + QStringLiteral("/macros"));
+        makeDirectory(dir);
+        makeDirectory(dir + QStringLiteral("/modules"));
+        makeDirectory(dir + QStringLiteral("/macros"));
     }
     fileName = dir + QStringLiteral("/Velmorand");
-    if (!QFileInfo::exists(dir + QStringLiteral("/projects")))
-        fs.mkdir(dir + QStringLiteral("/projects"));
+    if (!pathExists(dir + QStringLiteral("/projects")))
+        makeDirectory(dir + QStringLiteral("/projects"));
 
     const QString text = newStringFromFile(fileName);
     return text.isNull() ? QStringLiteral("") : text;
@@ -82,9 +87,9 @@ QString NavPreferences::searchHelpBrowser(const QStringList &folders)
     for (const QString &program :
          {QStringLiteral("kdehelp"), QStringLiteral("gnome-help-browser")}) {
         for (const QString &folder : folders) {
-            const QFileInfo candidate(folder + program);
-            if (candidate.isFile() && candidate.isExecutable())
-                return folder + program;
+            const QString candidate = folder + program;
+            if (isRegularFile(candidate) && isExecutable(candidate))
+                return candidate;
         }
     }
     return QString();
@@ -94,9 +99,9 @@ void NavPreferences::read()
 {
     const QString text = loadFile();
     readGeometry(text);
-    columnText = sectionText(text, u"", u"column widths:", u"\n\n");
+    columnText = keyValue(text, u"column widths:", u"\n\n");
 
-    helpBrowser = stripWhiteSpace(sectionText(text, u"", u"help browser:", u"\n"));
+    helpBrowser = stripWhiteSpace(keyValue(text, u"help browser:"));
     if (helpBrowser.isEmpty())
         helpBrowser = searchHelpBrowser();
 
@@ -109,19 +114,10 @@ void NavPreferences::read()
     // read. A move that fails half-way leaves no partial list behind, and the
     // block stays in this file so that a later start moves it.
     unmovedUserCommands.clear();
-    const QString userCommands = sectionText(text, u"", u"user commands:", u"\n\n");
+    const QString userCommands = keyValue(text, u"user commands:", u"\n\n");
     if (!userCommands.isEmpty()) {
-        QFile openWith(openWithFile());
-        if (openWith.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            const QByteArray bytes = userCommands.toLatin1();
-            bool written = openWith.write(bytes) == bytes.size() && openWith.flush();
-            openWith.close();
-            written = written && openWith.error() == QFileDevice::NoError;
-            if (!written) {
-                openWith.remove();
-                unmovedUserCommands = userCommands;
-            }
-        }
+        if (writeNewFile(openWithFile(), toBytes(userCommands)) == NewFile::WriteFailed)
+            unmovedUserCommands = userCommands;
     }
 }
 
@@ -132,7 +128,7 @@ QByteArray NavPreferences::writeGeometry() const
             .arg(height)
             .arg(x)
             .arg(y)
-            .toLatin1();
+            .toUtf8();
 }
 
 QByteArray NavPreferences::fileText() const
@@ -141,7 +137,7 @@ QByteArray NavPreferences::fileText() const
     if (!columnText.isEmpty()) {
         text += "\n#syntax:column=width,visibity(yes/no)\n";
         text += "column widths:\n";
-        text += columnText.toLatin1();
+        text += toBytes(columnText);
         // The block ends with a blank line. The tree's text ends its last line
         // itself; a text read back from the file (stripped) does not, and its
         // block would otherwise run on into the next key.
@@ -149,12 +145,12 @@ QByteArray NavPreferences::fileText() const
             text += "\n";
         text += "\n";
     }
-    text += "help browser: " + helpBrowser.toLatin1() + "\n\n";
+    text += "help browser: " + toBytes(helpBrowser) + "\n\n";
     text += "background red: " + QByteArray::number(background.red()) + "\n";
     text += "background green: " + QByteArray::number(background.green()) + "\n";
     text += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
     if (!unmovedUserCommands.isEmpty())
-        text += "user commands:\n" + unmovedUserCommands.toLatin1() + "\n\n";
+        text += "user commands:\n" + toBytes(unmovedUserCommands) + "\n\n";
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "capture/capturedialog.h"
 #include "common/dialogs.h"
+#include "common/encoding.h"
 #include "common/globals.h"
 #include "common/menubar.h"
 #include "common/pixmaps.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -118,7 +120,7 @@ NavShell::NavShell(QApplication *, const char *, const QByteArray &projectName)
 
     bool opened = false;
     if (!projectName.isNull())
-        opened = openProject(QFile::decodeName(projectName));
+        opened = openProject(fromBytes(projectName));
     if (!opened)
         QTimer::singleShot(0, this, &NavShell::projectManager);
 

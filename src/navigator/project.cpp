@@ -1,19 +1,19 @@
 #include "navigator/project.h"
 
 #include "common/globals.h"
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
 #include "common/textutil.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 
 QString homeFolder()
 {
-    return QFile::decodeName(qgetenv("HOME"));
+    return environmentValue(QStringLiteral("HOME"));
 }
 
 // The project file's path for a valid name, whether the file exists or not.
@@ -74,7 +74,7 @@ QString Project::expandedRoot(const QString &root)
     // working directory happens to be.
     if (!expanded.startsWith(QLatin1Char('/')))
         expanded = projectsFolder() + QLatin1Char('/') + expanded;
-    return normalRoot(QFileInfo(expanded).absoluteFilePath());
+    return normalRoot(absolutePath(expanded));
 }
 
 bool Project::filePath(const QString &name, QString &path)
@@ -84,10 +84,9 @@ bool Project::filePath(const QString &name, QString &path)
         return false;
     }
     path = composePath(name);
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!pathExists(path))
         return false;
-    path = info.absoluteFilePath();
+    path = absolutePath(path);
     return true;
 }
 
@@ -101,7 +100,7 @@ bool Project::read(const QString &name)
         return false;
 
     // Relative paths of later commands start from the projects folder.
-    QDir::setCurrent(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    setCurrentDirectory(path.left(path.lastIndexOf(QLatin1Char('/'))));
 
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
     if (text.left(lineEnd < 0 ? text.size() : lineEnd) != str.projectMagic)
@@ -110,21 +109,21 @@ bool Project::read(const QString &name)
     if (body.isEmpty())
         return false;
 
-    QString rootText = normalRoot(sectionText(body, u"", str.rootKey, u"\n"));
+    // Keys count at the start of a line only: a value never reads as a key.
+    QString rootText = normalRoot(lineSectionText(body, str.rootKey, u"\n"));
     QString expanded = rootText;
     expandVariables(expanded);
     if (!expanded.startsWith(QLatin1Char('/'))) {
         // Written variables stay in the stored text; a plain relative root is
         // made absolute at once.
         if (expanded != rootText)
-            rootText = normalRoot(QFileInfo(projectsFolder()).absoluteFilePath()) + QLatin1Char('/')
-                    + rootText;
+            rootText = normalRoot(absolutePath(projectsFolder())) + QLatin1Char('/') + rootText;
         else
             rootText = expandedRoot(rootText);
     }
     rootFolder = rootText;
-    moduleName = sectionText(body, u"", str.moduleKey, u"\n");
-    folders = sectionText(body, u"", str.openFoldersKey, u"\n\n");
+    moduleName = lineSectionText(body, str.moduleKey, u"\n");
+    folders = lineSectionText(body, str.openFoldersKey, u"\n\n");
     // Every line of the list ends with a line end, as the tree writes it.
     if (!folders.isEmpty())
         folders += QLatin1Char('\n');
@@ -135,7 +134,7 @@ bool Project::read(const QString &name)
 bool Project::ensureRoot(const QString &root)
 {
     const QString folder = expandedRoot(root);
-    if (QFileInfo::exists(folder))
+    if (pathExists(folder))
         return true;
     const int answer
             = messageBox(nullptr, Prompter::Information, QStringLiteral("Create Project"),
@@ -144,7 +143,7 @@ bool Project::ensureRoot(const QString &root)
                          {QStringLiteral("Create"), QStringLiteral("Cancel")}, 1, -1);
     if (answer != 0)
         return false;
-    if (!QDir().mkdir(folder)) {
+    if (!makeDirectory(folder)) {
         criticalBox(nullptr, QStringLiteral("Create Project"),
                     QStringLiteral("The folder <") + folder
                             + QStringLiteral("> could not be created."));
@@ -164,11 +163,12 @@ bool Project::save()
     if (!ensureRoot(rootFolder))
         return false;
 
-    QByteArray content = str.projectMagic.toLatin1() + '\n';
-    content += str.rootKey.toLatin1() + rootFolder.toLatin1() + '\n';
-    content += str.moduleKey.toLatin1() + moduleName.toLatin1() + '\n';
+    // Names go back as the bytes they were read from.
+    QByteArray content = toBytes(str.projectMagic) + '\n';
+    content += toBytes(str.rootKey) + toBytes(rootFolder) + '\n';
+    content += toBytes(str.moduleKey) + toBytes(moduleName) + '\n';
     if (!folders.isEmpty())
-        content += '\n' + str.openFoldersKey.toLatin1() + '\n' + folders.toLatin1() + '\n';
+        content += '\n' + toBytes(str.openFoldersKey) + '\n' + toBytes(folders) + '\n';
 
     // The old file stays whole until the new one is complete.
     return writeFileReplacing(path, content);
@@ -203,10 +203,10 @@ bool Project::remove(const QString &name)
     if (!checkName(name))
         return false;
     const QString path = composePath(name);
-    const QByteArray line = "Project path is : " + QFile::encodeName(path) + '\n';
+    const QByteArray line = "Project path is : " + toBytes(path) + '\n';
     writeOut(line);
     // A link is removed as a link.
-    if (!QFile::remove(path))
+    if (::unlink(toBytes(path).constData()) != 0)
         return false;
     clear();
     return true;
@@ -214,5 +214,5 @@ bool Project::remove(const QString &name)
 
 bool Project::rootExists() const
 {
-    return isOpen() && QFileInfo::exists(expandedRoot(rootFolder));
+    return isOpen() && pathExists(expandedRoot(rootFolder));
 }

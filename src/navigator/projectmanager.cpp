@@ -1,14 +1,13 @@
 #include "navigator/projectmanager.h"
 
 #include "common/globals.h"
+#include "common/filesys.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
 #include "common/waitcursor.h"
 #include "navigator/navshell.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -357,11 +356,9 @@ bool ProjectManager::renameProject(const QString &newName)
         return false;
     QString source;
     Project::filePath(record.name(), source);
-    // QDir::rename never replaces an existing file, so a file that appeared
-    // meanwhile is not lost either.
-    if (source.isEmpty() || target.isEmpty()
-        || !QDir().rename(QFileInfo(source).absoluteFilePath(),
-                          QFileInfo(target).absoluteFilePath())) {
+    // An existing file is never replaced, so a file that appeared meanwhile
+    // is not lost either.
+    if (source.isEmpty() || target.isEmpty() || !renameWithoutReplacing(source, target)) {
         criticalBox(nullptr, QStringLiteral("Project Rename"),
                     QStringLiteral("The project file of ") + record.name()
                             + QStringLiteral(" could not be renamed to ") + newName
@@ -431,7 +428,7 @@ void ProjectManager::browse()
     if (start.isEmpty())
         start = record.root();
     if (start.isEmpty())
-        start = QFile::decodeName(qgetenv("HOME"));
+        start = environmentValue(QStringLiteral("HOME"));
     expandVariables(start);
     const QString answer = getExistingDirectory(nullptr, start);
     if (!answer.isEmpty())

@@ -1,6 +1,7 @@
 #include "tree/actionrunner.h"
 
 #include "common/dialogs.h"
+#include "common/filesys.h"
 #include "common/globals.h"
 #include "common/launcher.h"
 #include "common/prompter.h"
@@ -15,7 +16,6 @@
 #include "tree/nameeditor.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -70,7 +70,7 @@ public:
     {
         if (runner->typeRun && runner->typeRun->action) {
             typeRun = runner->typeRun;
-            typeFolder = QDir::currentPath();
+            typeFolder = currentDirectory();
         }
         runner->callRuns.append(run);
     }
@@ -79,7 +79,7 @@ public:
         runner->callRuns.removeOne(run);
         if (!typeRun || typeRun != runner->typeRun || !runner->callRuns.isEmpty())
             return;
-        QDir::setCurrent(typeFolder);
+        setCurrentDirectory(typeFolder);
         if (typeRun->stepDeferred) {
             typeRun->stepDeferred = false;
             runner->scheduleContinue();
@@ -140,7 +140,7 @@ QString relativeTo(const QString &rootParent, const QString &path)
 void changeFolder(const QString &folder)
 {
     if (!folder.isEmpty())
-        QDir::setCurrent(folder);
+        setCurrentDirectory(folder);
 }
 
 const RunnerVariables &noVariables()
@@ -303,9 +303,9 @@ void ActionRunner::fileTypeActions(Action *action)
     auto *run = new Run(action, this);
     typeRun = run;
     run->setItem(first);
-    QDir::setCurrent(first->dirPath());
+    setCurrentDirectory(first->dirPath());
     action->rewind();
-    run->variables.set(QStringLiteral("%path"), QDir::currentPath());
+    run->variables.set(QStringLiteral("%path"), currentDirectory());
     run->variables.set(QStringLiteral("%s"), first->name());
     run->variables.set(QStringLiteral("%root"), tree->rootParent() + tree->rootName());
     run->variables.set(QStringLiteral("%project"), tree->rootName());
@@ -337,7 +337,7 @@ void ActionRunner::processAction()
             endRun();
             return;
         }
-        QDir::setCurrent(next->dirPath());
+        setCurrentDirectory(next->dirPath());
         run->variables.set(QStringLiteral("%s"), next->name());
     }
     // Without a row (the item's row went, and no row was above it) the item's
@@ -347,7 +347,7 @@ void ActionRunner::processAction()
     if (!runBuiltin(written))
         return;
     const QPointer<Run> alive(run);
-    action->execute(QDir::currentPath(), run->variables.value(QStringLiteral("%s")));
+    action->execute(currentDirectory(), run->variables.value(QStringLiteral("%s")));
     if (alive)
         scheduleContinue();
 }
@@ -472,13 +472,13 @@ bool ActionRunner::runImportFile(Run *run, ListItem *item)
     if (!alive)
         return false;
     if (isFolder)
-        QDir::setCurrent(target);
+        setCurrentDirectory(target);
     run->variables.set(QStringLiteral("%importfile"), copy);
     if (!copy.isEmpty() && copy.startsWith(tree->rootParent())) {
         const QFileInfo info(copy);
         ListFolder *folder = ListItem::folderFromRow(tree->findItem(info.path()));
         if (folder && !folder->findChild(info.fileName()))
-            folder->addEntry(info);
+            folder->addEntry(copy);
     }
     scheduleContinue();
     return false;
@@ -492,7 +492,7 @@ bool ActionRunner::runNewEntry(ListItem *item, bool folderWanted)
         scheduleContinue();
         return false;
     }
-    QDir::setCurrent(folder->fullPath());
+    setCurrentDirectory(folder->fullPath());
     if (!folder->isOpen())
         folder->setOpen(true);
     deletePlaceholder();
@@ -520,7 +520,7 @@ bool ActionRunner::runDelete(Run *run, ListItem *item)
     // A link goes as a link, whatever it points to (fileops). The question
     // names the item as the tree shows it.
     const bool removed
-            = QFileInfo(path).isDir() ? removeDirectory(path, name) : removeFile(path, name);
+            = isDirectory(path) ? removeDirectory(path, name) : removeFile(path, name);
     if (!alive)
         return false;
     if (removed) {
@@ -573,7 +573,7 @@ void ActionRunner::startInlineEdit(QTreeWidgetItem *row, const std::function<voi
     lineEditor->setGeometry(left + x, rect.top(), qMax(header->sectionSize(NameColumn) - x, 20),
                             rect.height());
 
-    lineEditor->setText(row->text(NameColumn));
+    lineEditor->setText(row->data(NameColumn, Qt::EditRole).toString());
     connect(lineEditor, &QLineEdit::returnPressed, this, onReturn);
     connect(lineEditor, &NameEditor::cancelled, this, &ActionRunner::cancelRename);
     lineEditor->show();
@@ -781,8 +781,8 @@ void ActionRunner::dropDownActions(Action *action)
     run.variables.set(QStringLiteral("%root"), root);
     run.variables.set(QStringLiteral("%project"), tree->rootName());
     if (!root.isEmpty())
-        QDir::setCurrent(root);
-    run.variables.set(QStringLiteral("%path"), QDir::currentPath());
+        setCurrentDirectory(root);
+    run.variables.set(QStringLiteral("%path"), currentDirectory());
     action->rewind();
 
     while (!run.ended && run.action && !run.action->atEnd()) {
@@ -797,7 +797,7 @@ void ActionRunner::dropDownActions(Action *action)
         QList<Substitution> substitutions = variableSubstitutions(run.variables);
         substitutions.append({QStringLiteral("%s"), dropDownFileName(), Quoting::Raw, false});
         run.action->setCommand(substituteAll(run.action->command(), substitutions));
-        if (!run.action->execute(QDir::currentPath(), dropDownFileName()) || run.ended)
+        if (!run.action->execute(currentDirectory(), dropDownFileName()) || run.ended)
             break;
         run.action->next();
     }
@@ -890,7 +890,7 @@ void ActionRunner::moveSelectedTo(QTreeWidgetItem *target)
             delete old;
         if (ListFolder *folder = ListItem::folderFromRow(tree->findItem(destinationFolder))) {
             if (!folder->findChild(name))
-                folder->addEntry(QFileInfo(destination));
+                folder->addEntry(destination);
         }
         destinations.append(destination);
         runDragAndDropEvent(destination, name, sourceFolder, destinationFolder);
@@ -925,7 +925,7 @@ void ActionRunner::runDragAndDropEvent(const QString &destination, const QString
     const CallScope scope(this, &run);
     event->rewind();
     // Succeeds only for a moved folder.
-    QDir::setCurrent(destination);
+    setCurrentDirectory(destination);
     run.variables.set(QStringLiteral("%s"), name);
     run.variables.set(QStringLiteral("%path"), folderVariable(destinationFolder));
     run.variables.set(QStringLiteral("%root"), tree->rootParent() + tree->rootName());
@@ -944,7 +944,7 @@ void ActionRunner::runDragAndDropEvent(const QString &destination, const QString
             break;
         } else {
             substituteVariables(&run);
-            if (!run.action->execute(QDir::currentPath(), name) || run.ended)
+            if (!run.action->execute(currentDirectory(), name) || run.ended)
                 break;
         }
         run.action->next();

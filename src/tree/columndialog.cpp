@@ -1,9 +1,11 @@
 #include "tree/columndialog.h"
 
 #include "common/textutil.h"
+#include "tree/listitems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -30,11 +32,56 @@ int defaultColumnWidth(int column)
     return column >= 0 && column < treeColumnCount ? defaultWidths[column] : 0;
 }
 
+QList<int> fittingColumnWidths(const QFontMetrics &metrics, int margin)
+{
+    // A text's width with each "9" as wide as the widest digit.
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c)
+        digit = qMax(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    auto widest = [&metrics, digit](const char *pattern) {
+        int width = 0;
+        for (const char *c = pattern; *c; ++c)
+            width += *c == '9' ? digit : metrics.horizontalAdvance(QLatin1Char(*c));
+        // Kerning and rounding of the whole text, whatever they add.
+        return qMax(width, metrics.horizontalAdvance(QLatin1String(pattern)));
+    };
+    // The widest texts of the Size, Date and Time columns.
+    const struct
+    {
+        int column;
+        const char *texts[4];
+    } usual[] = {
+            {SizeColumn, {"9999 bytes", "9999.9 kb", "9999.9 mb", "9999.9 gb"}},
+            {DateColumn, {"99/99/9999", nullptr, nullptr, nullptr}},
+            {TimeColumn, {"99:99:99", nullptr, nullptr, nullptr}},
+    };
+    QList<int> widths;
+    for (int i = 0; i < treeColumnCount; ++i)
+        widths.append(defaultWidths[i]);
+    for (const auto &column : usual) {
+        for (const char *text : column.texts) {
+            if (text)
+                widths[column.column] = qMax(widths[column.column], widest(text) + 2 * margin + 1);
+        }
+    }
+    return widths;
+}
+
 ColumnLayout::ColumnLayout()
 {
     for (int i = 0; i < treeColumnCount; ++i) {
         widths[i] = defaultWidths[i];
         visible[i] = true;
+        defaults[i] = defaultWidths[i];
+    }
+}
+
+ColumnLayout::ColumnLayout(const QList<int> &defaultWidths)
+    : ColumnLayout()
+{
+    for (int i = 0; i < treeColumnCount && i < defaultWidths.size(); ++i) {
+        widths[i] = defaultWidths.at(i);
+        defaults[i] = defaultWidths.at(i);
     }
 }
 
@@ -60,7 +107,7 @@ void readColumnSettings(const QString &text, ColumnLayout &layout)
         int value = width.toInt(&isNumber, 10);
         if (isNumber) {
             if (value <= 0)
-                value = defaultWidths[column];
+                value = layout.defaults[column];
             layout.widths[column] = value;
         }
     }

@@ -1,13 +1,12 @@
 #include "tree/fileops.h"
 
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/prompter.h"
 #include "common/waitcursor.h"
 #include "common/windowlist.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
@@ -37,7 +36,7 @@ QString withoutTrailingSlash(const QString &path)
 // lstat(2); errno stays as lstat left it.
 bool statEntry(const QString &path, struct stat *st)
 {
-    const QByteArray name = QFile::encodeName(withoutTrailingSlash(path));
+    const QByteArray name = toBytes(withoutTrailingSlash(path));
     return ::lstat(name.constData(), st) == 0;
 }
 
@@ -63,23 +62,13 @@ bool isRealDirectory(const QString &path)
 
 QString absoluteClean(const QString &path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return absolutePath(path);
 }
 
-// rename(2) that never replaces an entry which appeared after the caller
-// looked; falls back to a plain rename where the file system cannot do that.
-bool renameWithoutReplacing(const QString &from, const QString &to)
+// The last part of a path.
+QString lastPart(const QString &path)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
-        == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (entryExists(to))
-        return false;
-    return ::rename(source.constData(), target.constData()) == 0;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 const qint64 copyBlockSize = 51200;
@@ -99,7 +88,7 @@ bool removeFile(const QString &path, const QString &shownName)
                          {QStringLiteral("Delete"), QStringLiteral("Cancel")}, 1, -1);
     if (answer != 0)
         return false;
-    return ::unlink(QFile::encodeName(withoutTrailingSlash(path)).constData()) == 0;
+    return ::unlink(toBytes(withoutTrailingSlash(path)).constData()) == 0;
 }
 
 bool removeDirectory(const QString &path, const QString &shownName)
@@ -110,7 +99,7 @@ bool removeDirectory(const QString &path, const QString &shownName)
     if (!isRealDirectory(path))
         return false;
     const QString absolute = absoluteClean(path);
-    if (::rmdir(QFile::encodeName(absolute).constData()) == 0)
+    if (::rmdir(toBytes(absolute).constData()) == 0)
         return true;
     const int answer = messageBox(
             nullptr, Prompter::Warning, QStringLiteral("Directory Not Empty"),
@@ -119,19 +108,21 @@ bool removeDirectory(const QString &path, const QString &shownName)
             {QStringLiteral("Delete"), QStringLiteral("Cancel")}, 1, 1);
     if (answer != 0)
         return false;
-    return removeDirectoryTree(QDir(absolute));
+    return removeDirectoryTree(absolute);
 }
 
-bool removeDirectoryTree(const QDir &folder)
+bool removeDirectoryTree(const QString &folder)
 {
-    const QString root = absoluteClean(folder.absolutePath());
+    const QString root = absoluteClean(folder);
     if (!isRealDirectory(root))
         return false;
-    // QDir::System is what lists dangling links (and pipes, sockets and
-    // devices, which are sorted out below by their own type).
-    const QStringList names = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                           | QDir::NoDotAndDotDot,
-                                                   QDir::DirsFirst | QDir::Name);
+    // Every entry, hidden ones and dangling links included (pipes, sockets
+    // and devices are sorted out below by their own type).
+    bool listed = false;
+    QStringList names = directoryNames(root, &listed);
+    if (!listed)
+        return false;
+    names.sort();
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     for (const QString &name : names) {
         const QString entry = prefix + name;
@@ -142,20 +133,20 @@ bool removeDirectoryTree(const QDir &folder)
             return false;
         }
         if (S_ISDIR(st.st_mode)) {
-            if (!removeDirectoryTree(QDir(entry)))
+            if (!removeDirectoryTree(entry))
                 return false;
         } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-            if (::unlink(QFile::encodeName(entry).constData()) != 0)
+            if (::unlink(toBytes(entry).constData()) != 0)
                 return false;
         }
         // Anything else is left where it is; the folder then stays too.
     }
-    return ::rmdir(QFile::encodeName(root).constData()) == 0;
+    return ::rmdir(toBytes(root).constData()) == 0;
 }
 
 bool importFile(const QString &targetFolder, QString &newPath)
 {
-    if (!QFileInfo(targetFolder).isDir())
+    if (!isDirectory(targetFolder))
         return false;
     // The wait cursor over the main window while the file chooser is set up
     // and shown.
@@ -167,7 +158,7 @@ bool importFile(const QString &targetFolder, QString &newPath)
         return false;
 
     const QString destination
-            = targetFolder + QLatin1Char('/') + QFileInfo(withoutTrailingSlash(chosen)).fileName();
+            = targetFolder + QLatin1Char('/') + lastPart(withoutTrailingSlash(chosen));
     if (entryExists(destination)) {
         criticalBox(nullptr, QStringLiteral("Import Failed"),
                     QStringLiteral("A file by that name already exists in this directory."));
@@ -185,42 +176,58 @@ bool importFile(const QString &targetFolder, QString &newPath)
 
 bool copyFile(const QString &source, const QString &destination)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    const int in = ::open(toBytes(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
         return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
     // Created new: an entry of that name, a dangling link included, is never
     // written through, and what is removed after a failure is our own file.
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    const QByteArray target = toBytes(destination);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
         return false;
+    }
 
-    const qint64 size = in.size();
-    const qint64 block = qMin(size, copyBlockSize);
-    QByteArray buffer(block + 1, '\0');
+    const qint64 size = qint64(info.st_size);
+    QByteArray buffer(qMax<qint64>(1, qMin(size, copyBlockSize)), '\0');
     bool ok = true;
     qint64 copied = 0;
-    while (copied < size) {
-        const qint64 got = in.read(buffer.data(), qMin(block, size - copied));
+    while (ok && copied < size) {
+        const ssize_t got
+                = ::read(in, buffer.data(), size_t(qMin<qint64>(buffer.size(), size - copied)));
+        if (got < 0 && errno == EINTR)
+            continue;
         // Nothing more before the size was reached: the file shrank, and a
         // copy of part of it is no copy.
         if (got <= 0) {
             ok = false;
             break;
         }
-        if (out.write(buffer.constData(), got) != got) {
-            ok = false;
-            break;
+        const char *data = buffer.constData();
+        ssize_t left = got;
+        while (left > 0) {
+            const ssize_t written = ::write(out, data, size_t(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                ok = false;
+                break;
+            }
+            data += written;
+            left -= written;
         }
         copied += got;
     }
-    if (ok && !out.flush())
+    if (::close(out) != 0)
         ok = false;
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        ok = false;
-    in.close();
+    ::close(in);
     if (!ok)
-        out.remove();
+        ::unlink(target.constData());
     return ok;
 }
 
@@ -232,25 +239,23 @@ bool createFile(const QString &folder, const QString &name)
                     QStringLiteral("A file with that name already exists."));
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (writeNewFile(path, QByteArray()) != NewFile::Written) {
         criticalBox(nullptr, QStringLiteral("Create Failed"),
                     QStringLiteral("Failed to create the file."));
         return false;
     }
-    file.close();
     return true;
 }
 
 bool createDirectory(const QString &folder, const QString &name)
 {
     const QString path = folder + QLatin1Char('/') + name;
-    if (QFileInfo(path).isDir()) {
+    if (isDirectory(path)) {
         criticalBox(nullptr, QStringLiteral("Directory Exists"),
                     QStringLiteral("A directory with that name already exists."));
         return false;
     }
-    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0;
+    return ::mkdir(toBytes(path).constData(), 0777) == 0;
 }
 
 bool renameEntry(const QString &fullPath, const QString &newName)
@@ -272,7 +277,13 @@ bool renameEntry(const QString &fullPath, const QString &newName)
 
 QString dropDestinationFolder(const QString &targetPath, bool targetIsFolder)
 {
-    QString folder = targetIsFolder ? targetPath : QFileInfo(targetPath).path();
+    QString folder = targetPath;
+    if (!targetIsFolder) {
+        const qsizetype slash = targetPath.lastIndexOf(QLatin1Char('/'));
+        folder = slash > 0   ? targetPath.left(slash)
+                : slash == 0 ? QStringLiteral("/")
+                             : QStringLiteral(".");
+    }
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
@@ -283,7 +294,7 @@ QString moveDestination(const QString &sourcePath, const QString &destinationFol
     QString destination = destinationFolder;
     if (!destination.endsWith(QLatin1Char('/')))
         destination += QLatin1Char('/');
-    return destination + QFileInfo(withoutTrailingSlash(sourcePath)).fileName();
+    return destination + lastPart(withoutTrailingSlash(sourcePath));
 }
 
 MoveResult moveEntryInto(const QString &sourcePath, const QString &destinationFolder)
@@ -307,8 +318,8 @@ MoveResult moveEntryInto(const QString &sourcePath, const QString &destinationFo
     // Replacing is meant here, which QFile::rename refuses; without the
     // user's word nothing that turned up meanwhile is replaced.
     const bool moved = replacing
-            ? ::rename(QFile::encodeName(withoutTrailingSlash(sourcePath)).constData(),
-                       QFile::encodeName(destination).constData())
+            ? ::rename(toBytes(withoutTrailingSlash(sourcePath)).constData(),
+                       toBytes(destination).constData())
                     == 0
             : renameWithoutReplacing(withoutTrailingSlash(sourcePath), destination);
     if (!moved) {

@@ -12,8 +12,6 @@
 
 #include <QString>
 
-class QDir;
-
 // Deletes the file (or symbolic link, whatever it points to) after the
 // "Confirm File Delete" question, which names shownName (the path when that
 // is empty). False for a real folder (without asking), when the user
@@ -31,7 +29,7 @@ bool removeDirectory(const QString &path, const QString &shownName = QString());
 // are unlinked, never followed; pipes, sockets and devices are left, so their
 // folder stays. Stops at the first entry that cannot be removed. True when the
 // folder is gone.
-bool removeDirectoryTree(const QDir &folder);
+bool removeDirectoryTree(const QString &folder);
 
 // Asks for a file (starting in targetFolder) and copies it into targetFolder
 // under its own name. True when the copy was made: newPath is then its clean

@@ -1,6 +1,7 @@
 #include "tree/listitems.h"
 
 #include "common/globals.h"
+#include "common/encoding.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
 #include "common/waitcursor.h"
@@ -9,7 +10,6 @@
 #include "tree/listview.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHash>
 #include <QSize>
 
@@ -63,7 +63,7 @@ QString linkTarget(int folder, const QByteArray &path)
             return QString();
         if (length < target.size()) {
             target.truncate(length);
-            return QFile::decodeName(target);
+            return fromBytes(target);
         }
         target.resize(target.size() * 2);
     }
@@ -71,7 +71,7 @@ QString linkTarget(int folder, const QByteArray &path)
 
 void reportMissing(const QString &path)
 {
-    const QByteArray line = QFile::encodeName(path) + " does not exist\n";
+    const QByteArray line = toBytes(path) + " does not exist\n";
     writeOut(line);
 }
 
@@ -150,7 +150,7 @@ QString ownerName(uid_t uid)
            && buffer.size() < (1 << 20))
         buffer.resize(buffer.size() * 2);
     if (result && result->pw_name)
-        name = QFile::decodeName(QByteArray(result->pw_name));
+        name = fromBytes(QByteArrayView(result->pw_name));
     names.insert(uid, name);
     return name;
 }
@@ -213,7 +213,7 @@ QString textKey(bool isDir, const QString &text)
 QList<DirEntry> listDirectory(const QString &path, bool *ok)
 {
     QList<DirEntry> entries;
-    const QByteArray folder = QFile::encodeName(path);
+    const QByteArray folder = toBytes(path);
     DIR *dir = opendir(folder.constData());
     if (!dir) {
         *ok = false;
@@ -251,7 +251,7 @@ QList<DirEntry> listDirectory(const QString &path, bool *ok)
         default:
             continue; // devices, pipes, sockets
         }
-        entries.append(DirEntry{QFile::decodeName(QByteArray(name)), isDir, isLink});
+        entries.append(DirEntry{fromBytes(QByteArrayView(name)), isDir, isLink});
     }
     closedir(dir);
     std::sort(entries.begin(), entries.end(),
@@ -281,7 +281,7 @@ ListItem::~ListItem()
 
 ListItem::Location ListItem::pathLocation(const QString &path)
 {
-    return Location{AT_FDCWD, QFile::encodeName(path), -1};
+    return Location{AT_FDCWD, toBytes(path), -1};
 }
 
 bool ListItem::readStatusOrReport(const QString &path, const Location &location,
@@ -326,7 +326,7 @@ ListFolder *ListItem::folderFromRow(QTreeWidgetItem *row)
 
 void ListItem::fill(const EntryStatus &status, const Location &location)
 {
-    texts[NameColumn] = QFileInfo(entryPath).fileName();
+    texts[NameColumn] = entryPath.mid(entryPath.lastIndexOf(QLatin1Char('/')) + 1);
     hasModified = true;
     modified = status.modified;
     statusChanged = status.changed;
@@ -354,7 +354,7 @@ bool ListItem::refreshInfo()
 
 bool ListItem::refreshInfoIn(int folder)
 {
-    const QByteArray path = QFile::encodeName(folder == AT_FDCWD ? fullPath() : name());
+    const QByteArray path = toBytes(folder == AT_FDCWD ? fullPath() : name());
     EntryStatus status;
     // A vanished entry is left to its folder's next refresh.
     if (!readEntryStatus(folder, path, status, false))
@@ -390,9 +390,8 @@ void ListItem::showStatus(const EntryStatus &status, const Location &location)
 {
     Module *module = view ? view->rootModule() : nullptr;
     // The entry was just read: its kind and access are known.
-    entryType = module
-            ? module->fileType(QFileInfo(entryPath).fileName(), status.isDir, status.executable)
-            : nullptr;
+    entryType = module ? module->fileType(texts[NameColumn], status.isDir, status.executable)
+                       : nullptr;
     if (entryType) {
         const QString typeName = entryType->name();
         texts[TypeColumn] = typeName == QLatin1String("<executable>") ? QStringLiteral("Executable")
@@ -445,7 +444,7 @@ void ListItem::readSortData() const
         return;
     sortPass = pass;
     struct stat info;
-    if (stat(QFile::encodeName(fullPath()).constData(), &info) == 0) {
+    if (stat(toBytes(fullPath()).constData(), &info) == 0) {
         sortIsDir = S_ISDIR(info.st_mode);
         sortSize = qint64(info.st_size);
         sortTime = info.st_mtim.tv_sec;
@@ -465,7 +464,8 @@ QString ListItem::key(int column) const
     case DateColumn:
         return dateKey(sortIsDir, sortTime);
     default:
-        return textKey(sortIsDir, text(column));
+        return textKey(sortIsDir,
+                       column >= 0 && column < TreeColumnCount ? texts[column] : text(column));
     }
 }
 
@@ -506,6 +506,11 @@ QVariant ListItem::data(int column, int role) const
         return QTreeWidgetItem::data(column, role);
     switch (role) {
     case Qt::DisplayRole:
+        // A name that is not UTF-8 shows its odd bytes as replacement
+        // characters; the row keeps the name itself.
+        if (texts[column].isEmpty())
+            return QVariant();
+        return displayText(texts[column]);
     case Qt::EditRole:
         if (texts[column].isEmpty())
             return QVariant();
@@ -582,7 +587,7 @@ void ListFolder::setOpen(bool open)
     std::optional<WaitCursor> busy;
     if (open)
         busy.emplace();
-    const QByteArray encoded = QFile::encodeName(fullPath());
+    const QByteArray encoded = toBytes(fullPath());
     const bool canRead = access(encoded.constData(), R_OK) == 0;
     const QPixmap &picture = (canRead && open) ? listView()->openFolderPicture()
                                                : listView()->closedFolderPicture();
@@ -630,7 +635,7 @@ ListItem *ListFolder::makeEntryRow(const DirEntry &entry, int folder, bool *hidd
     Module *module = listView()->rootModule();
     const QString path = childPath(entry.name);
     const Location location{folder >= 0 ? folder : AT_FDCWD,
-                            folder >= 0 ? QFile::encodeName(entry.name) : QFile::encodeName(path),
+                            folder >= 0 ? toBytes(entry.name) : toBytes(path),
                             entry.isLink ? 1 : 0};
     if (entry.isDir) {
         *hidden = module && module->isHiddenDirectory(entry.name);
@@ -649,10 +654,14 @@ bool ListFolder::addEntryNamed(const DirEntry &entry)
     return !hidden;
 }
 
-bool ListFolder::addEntry(const QFileInfo &entry)
+bool ListFolder::addEntry(const QString &path)
 {
     listView()->beginSortPass();
-    return addEntryNamed(DirEntry{entry.fileName(), entry.isDir(), entry.isSymLink()});
+    const QByteArray encoded = toBytes(path);
+    struct stat info;
+    const bool isDir = ::stat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool isLink = ::lstat(encoded.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    return addEntryNamed(DirEntry{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), isDir, isLink});
 }
 
 void ListFolder::refresh()
@@ -751,6 +760,15 @@ QString ListFolder::openFolderList() const
             list += sub->openFolderList();
     }
     return list;
+}
+
+QVariant PlaceholderItem::data(int column, int role) const
+{
+    if (role == Qt::SizeHintRole) {
+        if (auto *view = qobject_cast<ListView *>(treeWidget()))
+            return QSize(0, view->textRowHeight());
+    }
+    return QTreeWidgetItem::data(column, role);
 }
 
 PlaceholderItem::~PlaceholderItem()

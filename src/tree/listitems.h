@@ -11,7 +11,6 @@
 #define VELMORAND_TREE_LISTITEMS_H
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -251,10 +250,10 @@ public:
     // are added, rows of vanished ones deleted, the others kept untouched.
     void refresh();
 
-    // Adds a row for the entry unless the module hides its name (or it is an
-    // editor backup, ".~ "); false for a hidden name, true otherwise (also
-    // when the entry vanished and no row was made).
-    bool addEntry(const QFileInfo &entry);
+    // Adds a row for the entry at path (inside this folder) unless the module
+    // hides its name (or it is an editor backup, ".~ "); false for a hidden
+    // name, true otherwise (also when the entry vanished and no row was made).
+    bool addEntry(const QString &path);
 
     // The first child row whose name is exactly name; null when none.
     ListItem *findChild(const QString &name) const;
@@ -291,6 +290,10 @@ class PlaceholderItem : public QTreeWidgetItem
 public:
     PlaceholderItem() = default;
     ~PlaceholderItem() override;
+
+    // As high as a row of text, though it has none (an empty row would be
+    // only as high as its margins).
+    QVariant data(int column, int role) const override;
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "tree/listview.h"
 
 #include "common/globals.h"
+#include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/pathutil.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
@@ -12,13 +14,12 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,6 +80,11 @@ ListView::ListView(QWidget *parent, const QString &columnText)
     connect(this, &ListView::rowDoubleClicked, this, &ListView::launchDefaultAction);
     connect(runner, &ActionRunner::quorLaunched, this, &ListView::quorLaunched);
 
+    // Texts that do not fit are cut off at the cell's edge, never shortened
+    // with "..."; the default widths fit the usual texts in this font.
+    setTextElideMode(Qt::ElideNone);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    layout = ColumnLayout(fittingColumnWidths(fontMetrics(), margin));
     if (!columnText.isEmpty())
         ::readColumnSettings(columnText, layout);
     applyColumns();
@@ -182,10 +188,11 @@ void ListView::openRoot(QString root, Module *module)
     if (rootOpen)
         closeRoot();
     expandVariables(root);
-    // A trailing "/" would leave the root without a name.
-    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-        root.chop(1);
-    const QString absolute = QFileInfo(root).absoluteFilePath();
+    // Cleaned once, here: a last part "." or ".." would otherwise stay the
+    // root row's name while its parent is taken clean, and a trailing "/"
+    // would leave the root without a name.
+    const QString absolute = absolutePath(root);
+    root = absolute;
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     rootParentPath = absolute.left(slash + 1);
     rootNameText = absolute.mid(slash + 1);
@@ -277,9 +284,9 @@ ListItem *ListView::findItem(const QString &path) const
 {
     if (path.isEmpty() || !rootOpen)
         return nullptr;
-    const QString located = QFileInfo::exists(path) ? path : rootParentPath + path;
-    QString rest = QFileInfo(located).absoluteFilePath();
-    if (rest == rootParentPath)
+    const QString located = pathExists(path) ? path : rootParentPath + path;
+    QString rest = absolutePath(located);
+    if (rest == rootParentPath || rest + QLatin1Char('/') == rootParentPath)
         return rootItem;
     if (!rest.startsWith(rootParentPath))
         return nullptr;
@@ -521,7 +528,7 @@ void ListView::refreshView()
                     ::close(folderFd);
                 openedFolder = row->parent();
                 const ListFolder *folder = ListItem::folderFromRow(openedFolder);
-                folderFd = folder ? ::open(QFile::encodeName(folder->fullPath()).constData(),
+                folderFd = folder ? ::open(toBytes(folder->fullPath()).constData(),
                                            O_PATH | O_DIRECTORY | O_CLOEXEC)
                                   : -1;
             }

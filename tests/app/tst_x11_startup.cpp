@@ -127,7 +127,7 @@ QByteArray TestX11Startup::prefsText(int width, int height, int x, int y, const 
                    .arg(x)
                    .arg(y)
                    .toLatin1()
-            + defaultColumnBlock + "help browser: " + browser
+            + defaultColumnBlock() + "help browser: " + browser
             + "\n\nbackground red: " + QByteArray::number(color.red())
             + "\nbackground green: " + QByteArray::number(color.green())
             + "\nbackground blue: " + QByteArray::number(color.blue()) + "\n\n";

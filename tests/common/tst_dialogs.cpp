@@ -85,7 +85,8 @@ void TestDialogs::cleanup()
 
 void TestDialogs::textInputLayout()
 {
-    QString objectName, title, labelText, editText, focusClass;
+    QString objectName, title, labelText, editText, focusClass, selected;
+    int cursor = -1;
     QSize size, minimum, maximum, afterResize;
     QList<QRect> geometries;
     QStringList buttonTexts;
@@ -103,6 +104,8 @@ void TestDialogs::textInputLayout()
         }
         if (auto *edit = dialog->findChild<QLineEdit *>()) {
             editText = edit->text();
+            selected = edit->selectedText();
+            cursor = edit->cursorPosition();
             geometries.append(edit->geometry());
         }
         for (QPushButton *button : buttons(dialog)) {
@@ -124,6 +127,9 @@ void TestDialogs::textInputLayout()
     QCOMPARE(afterResize, QSize(145, 90));
     QCOMPARE(labelText, s("Command:"));
     QCOMPARE(editText, s("lpr"));
+    // The cursor at the end, nothing selected.
+    QCOMPARE(selected, QString());
+    QCOMPARE(cursor, 3);
     QCOMPARE(buttonTexts, (QStringList{s("Print"), s("Cancel")}));
     QCOMPARE(geometries,
              (QList<QRect>{QRect(10, 5, 130, 25), QRect(5, 30, 135, 25), QRect(20, 60, 50, 25),
@@ -141,9 +147,10 @@ void TestDialogs::textInputAnswers_data()
 
     QTest::newRow("Return keeps the initial text")
             << s("lpr") << s("") << int(Qt::Key_Return) << s("") << s("lpr");
-    // The initial text comes selected, so typing replaces it.
+    // The cursor stands after the initial text, nothing selected: typing
+    // goes on from there.
     QTest::newRow("Return after typing")
-            << s("lpr") << s("lp -d q") << int(Qt::Key_Return) << s("") << s("lp -d q");
+            << s("lpr") << s(" -P q") << int(Qt::Key_Return) << s("") << s("lpr -P q");
     QTest::newRow("Escape gives nothing, even with text")
             << s("lpr") << s("x") << int(Qt::Key_Escape) << s("") << s("");
     QTest::newRow("accepting button") << s("") << s("abc") << 0 << s("Print") << s("abc");

@@ -11,6 +11,7 @@ private Q_SLOTS:
     void names_data();
     void names();
     void randomBytesRoundTrip();
+    void shownText();
 };
 
 void TestEncoding::names_data()
@@ -58,6 +59,17 @@ void TestEncoding::randomBytesRoundTrip()
             bytes.append(char(byte(random)));
         QCOMPARE(toBytes(fromBytes(bytes)), bytes);
     }
+}
+
+void TestEncoding::shownText()
+{
+    // Escaped bytes show as replacement characters; real text, a character
+    // outside the first plane whose second half looks like an escape
+    // included, shows as it is.
+    QCOMPARE(displayText(fromBytes("caf\xe9 \xff")), QStringLiteral("caf\ufffd \ufffd"));
+    const QString skull = fromBytes("\xf0\x9f\x92\x80 \xd0\xbf");
+    QCOMPARE(skull.at(1).unicode(), char16_t(0xDC80));
+    QCOMPARE(displayText(skull), skull);
 }
 
 QTEST_APPLESS_MAIN(TestEncoding)

@@ -14,6 +14,7 @@ private Q_SLOTS:
     void wildcard_data();
     void wildcard();
     void wildcardClassesAgreeWithLibrary();
+    void wildcardBracketsAgreeWithLibrary();
     void listEntries_data();
     void listEntries();
     void find_data();
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void obsoleteWarning();
     void expand_data();
     void expand();
+    void replacingKeepsModes();
 
 private:
     QString home;
@@ -127,6 +129,17 @@ void TestPathUtil::wildcard_data()
     QTest::newRow("blank is part of the pattern") << s("*.c *.h") << s("x.c *.h") << true;
     QTest::newRow("blank-separated patterns are not split") << s("*.c *.h") << s("x.h") << false;
     QTest::newRow("semicolon is ordinary") << s("*;x") << s("a;x") << true;
+    QTest::newRow("collating symbol") << s("[[.a.]]") << s("a") << true;
+    QTest::newRow("collating symbol is no set of its characters")
+            << s("[[.a.]]") << s("a]") << false;
+    QTest::newRow("collating symbol of two characters matches nothing")
+            << s("[[.ab.]]") << s("a") << false;
+    QTest::newRow("collating symbol ends a range") << s("[a-[.c.]]") << s("b") << true;
+    QTest::newRow("equivalence class") << s("[[=a=]]") << s("a") << true;
+    QTest::newRow("class name with a digit is no class") << s("[[:a1:]]") << s("[]") << true;
+    QTest::newRow("dash after a class is a member") << s("[[:digit:]-z]") << s("a") << false;
+    QTest::newRow("unterminated bracket that would match stays literal")
+            << s("[[a") << s("[[a") << true;
     QTest::newRow("non-ASCII literal") << u8("\xc3\xa9*") << u8("\xc3\xa9t\xc3\xa9") << true;
     QTest::newRow("question mark takes one non-ASCII character")
             << s("?") << u8("\xc3\xa9") << true;
@@ -162,6 +175,35 @@ void TestPathUtil::wildcardClassesAgreeWithLibrary()
             QVERIFY2(wildcardMatch(QString::fromLatin1(pattern), QString::fromLatin1(text))
                              == (::fnmatch(pattern.constData(), text, 0) == 0),
                      qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(pattern)).arg(int(c))));
+        }
+    }
+}
+
+void TestPathUtil::wildcardBracketsAgreeWithLibrary()
+{
+    // Every pattern of up to four characters made of the bracket syntax,
+    // against every name of up to two characters: the same answers.
+    const QByteArray patternCharacters = "[]!-:.=\\a";
+    const QByteArray nameCharacters = "a-]:.[=";
+    QList<QByteArray> names{QByteArray()};
+    for (char x : nameCharacters) {
+        names.append(QByteArray(1, x));
+        for (char y : nameCharacters)
+            names.append(QByteArray(1, x) + y);
+    }
+    QList<QByteArray> patterns{QByteArray()};
+    for (qsizetype from = 0; from < patterns.size(); ++from) {
+        const QByteArray pattern = patterns.at(from);
+        for (const QByteArray &name : std::as_const(names)) {
+            const bool ours
+                    = wildcardMatch(QString::fromLatin1(pattern), QString::fromLatin1(name));
+            if (ours != (::fnmatch(pattern.constData(), name.constData(), 0) == 0))
+                QFAIL(qPrintable(QStringLiteral("%1 / %2").arg(QLatin1String(pattern),
+                                                               QLatin1String(name))));
+        }
+        if (pattern.size() < 4) {
+            for (char x : patternCharacters)
+                patterns.append(pattern + x);
         }
     }
 }
@@ -232,7 +274,11 @@ void TestPathUtil::readFile_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("lines") << QByteArray("a\nb\n") << s("a\nb\n");
-    QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9 \xff") << s("caf\xe9 \xff");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << u8("caf\xc3\xa9");
+    // Bytes that are not UTF-8 are kept, each as its escape.
+    QTest::newRow("Latin-1 bytes")
+            << QByteArray("caf\xe9 \xff")
+            << (s("caf") + QChar(char16_t(0xDCE9)) + s(" ") + QChar(char16_t(0xDCFF)));
     QTest::newRow("ends at the first zero byte") << QByteArray("ab\0cd", 5) << s("ab");
     QTest::newRow("zero byte first: read, but empty") << QByteArray("\0x", 2) << s("");
 }
@@ -292,6 +338,9 @@ void TestPathUtil::expand_data()
     QTest::newRow("value decoded from UTF-8") << s("$VELM_UTF8/x") << u8("/d\xc3\xa9/x");
     QTest::newRow("no variables") << s("/plain/path") << s("/plain/path");
     QTest::newRow("empty") << s("") << s("");
+    qputenv("VELM_LATIN1", "/caf\xe9");
+    QTest::newRow("value that is not UTF-8 kept")
+            << s("$VELM_LATIN1/x") << (s("/caf") + QChar(char16_t(0xDCE9)) + s("/x"));
 }
 
 void TestPathUtil::expand()
@@ -301,6 +350,27 @@ void TestPathUtil::expand()
 
     expandVariables(path);
     QCOMPARE(path, expanded);
+}
+
+void TestPathUtil::replacingKeepsModes()
+{
+    const mode_t old = ::umask(027);
+    const QString fresh = home + s("/fresh.txt");
+    const QString kept = home + s("/kept.txt");
+    makeFile(kept, "old");
+    QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+    const bool written = writeFileReplacing(fresh, "new") && writeFileReplacing(kept, "new");
+    const mode_t afterwards = ::umask(old);
+    QVERIFY(written);
+    // A new file: 0666 less the umask, which stays as it was.
+    QCOMPARE(afterwards, mode_t(027));
+    QCOMPARE(QFileInfo(fresh).permissions() & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                     | QFile::ReadGroup);
+    // A replaced file keeps its mode.
+    QCOMPARE(QFileInfo(kept).permissions() & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(::readFile(kept), QByteArray("new"));
 }
 
 QTEST_GUILESS_MAIN(TestPathUtil)

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <random>
+
 class TestTextUtil : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,9 @@ private Q_SLOTS:
     void nextTokenSequence();
     void sectionTextValue_data();
     void sectionTextValue();
+    void sectionIndexAgreesWithSearch();
+    void lineKeys_data();
+    void lineKeys();
     void whiteSpace_data();
     void whiteSpace();
 };
@@ -172,6 +177,15 @@ void TestTextUtil::sectionTextValue_data()
             << s(",cpp syntax: x\n") << s("cpp") << s("syntax:") << s("\n") << s("");
     QTest::newRow("tag: keyword found ignoring case")
             << s("cpp SYNTAX: x\n") << s("cpp") << s("syntax:") << s("\n") << s("SYNTAX: x");
+    QTest::newRow("tag: a keyword right after the one passed over is skipped too")
+            << s("c syntax:syntax: x\ncpp syntax: y\n") << s("cpp") << s("syntax:") << s("\n")
+            << s("syntax: y");
+    QTest::newRow("keyword found ignoring case beyond Latin-1")
+            << QStringLiteral("ПРОЕКТ: да\n") << s("") << QStringLiteral("проект:") << s("\n")
+            << QStringLiteral("да");
+    QTest::newRow("escaped bytes compared as they are")
+            << (s("caf") + QChar(char16_t(0xDCE9)) + QStringLiteral(": a\ncafé: b\n")) << s("")
+            << QStringLiteral("café:") << s("\n") << s("b");
     QTest::newRow("empty text") << s("") << s("") << s("Root:") << s("\n") << s("");
     QTest::newRow("empty keyword") << project << s("") << s("") << s("\n") << s("");
     QTest::newRow("empty terminator") << project << s("") << s("Root:") << s("") << s("");
@@ -188,6 +202,71 @@ void TestTextUtil::sectionTextValue()
     const QString original = text;
     QCOMPARE(sectionText(text, tag, keyword, terminator), value);
     QCOMPARE(text, original);
+    // The index answers every question as the search does.
+    const SectionIndex index(text);
+    QCOMPARE(index.taggedValue(tag, keyword, terminator), value);
+}
+
+void TestTextUtil::sectionIndexAgreesWithSearch()
+{
+    // Texts and keywords of a few letters (both cases, blanks, commas, colons
+    // and line ends), so that keys overlap, repeat and stand inside each
+    // other; every key looked up several times and in every order.
+    std::mt19937 random(1214);
+    const QString letters = QStringLiteral("aAbB:, \n\n\u00e9\u00c9");
+    auto pick = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += letters.at(
+                    std::uniform_int_distribution<int>(0, int(letters.size()) - 1)(random));
+        return text;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const QString text = pick(std::uniform_int_distribution<int>(0, 200)(random));
+        const SectionIndex index(text);
+        for (int query = 0; query < 40; ++query) {
+            const QString keyword = pick(std::uniform_int_distribution<int>(1, 4)(random));
+            const QString tag = query % 3 == 0 ? pick(1) : QString();
+            for (const QString &terminator : {s("\n"), s("\n\n")}) {
+                QCOMPARE(index.taggedValue(tag, keyword, terminator),
+                         sectionText(text, tag, keyword, terminator));
+            }
+        }
+    }
+}
+
+void TestTextUtil::lineKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("terminator");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("key at the start of a line")
+            << s("Root:/r\nModule:m\n") << s("Module:") << s("\n") << s("m");
+    QTest::newRow("key in a value is no key")
+            << s("Root:/src/kernel Module: v2\nModule:m\n") << s("Module:") << s("\n") << s("m");
+    QTest::newRow("no key at a line start: nothing")
+            << s("Root:/src/kernel Module: v2\n") << s("Module:") << s("\n") << s("");
+    QTest::newRow("blanks before the key")
+            << s("x\n \t size: 1, 2\n") << s("size:") << s("\n") << s("1, 2");
+    QTest::newRow("key ignoring case") << s("SIZE: 3, 4\n") << s("size:") << s("\n") << s("3, 4");
+    QTest::newRow("first key at a line start wins")
+            << s("a size: 1\nsize: 2\nsize: 3\n") << s("size:") << s("\n") << s("2");
+    QTest::newRow("key at the very start") << s("size: 5") << s("size:") << s("\n") << s("5");
+    QTest::newRow("block value") << s(
+            "help browser: x column widths: no\n\ncolumn widths:\nName=1,yes\n\nz")
+                                 << s("column widths:") << s("\n\n") << s("Name=1,yes");
+    QTest::newRow("empty text") << s("") << s("size:") << s("\n") << s("");
+}
+
+void TestTextUtil::lineKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, keyword);
+    QFETCH(QString, terminator);
+    QFETCH(QString, value);
+    QCOMPARE(lineSectionText(text, keyword, terminator), value);
 }
 
 void TestTextUtil::whiteSpace_data()

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void browse();
     void getCommandPicks();
     void getCommandCancelled();
+    void returnInTheEditsPicksNothing();
     void incompleteFileKept();
     void writeFailureReported();
 
@@ -341,6 +342,43 @@ void TestOpenWith::getCommandCancelled()
     QCOMPARE(command, u"old"_s);
     // The addition reaches the file all the same.
     QCOMPARE(readFile(file()), QByteArray("Pager, less, No\n\n"));
+}
+
+// No button is the default: Return while a new entry is typed neither picks
+// the highlighted row nor closes the dialog.
+void TestOpenWith::returnInTheEditsPicksNothing()
+{
+    QVERIFY(writeFile(file(), twoEntries));
+    bool driven = false;
+    bool openAfterReturn = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<OpenWith *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        driven = true;
+        QTreeWidgetItem *grep = rowOf(dialog->table(), u"Grep"_s);
+        dialog->table()->setCurrentItem(grep);
+        grep->setSelected(true);
+        dialog->findChild<QLineEdit *>(u"Description"_s)->setText(u"Pager"_s);
+        auto *command = dialog->findChild<QLineEdit *>(u"Command"_s);
+        command->setText(u"less"_s);
+        command->setFocus();
+        QTest::keyClick(command, Qt::Key_Return);
+        openAfterReturn = dialog->isVisible();
+        dialog->findChild<QPushButton *>(u"Add"_s)->click();
+        dialog->findChild<QPushButton *>(u"Cancel"_s)->click();
+    });
+    QString command = u"old"_s;
+    QString description = u"old"_s;
+    QVERIFY(!OpenWith::getCommand(nullptr, command, description));
+    QVERIFY(driven);
+    QVERIFY(openAfterReturn);
+    QCOMPARE(command, u"old"_s);
+    QVERIFY(readFile(file()).startsWith("Pager, less, No\n"));
+    const OpenWith dialog(nullptr);
+    const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    for (const QPushButton *button : buttons)
+        QVERIFY2(!button->isDefault(), qPrintable(button->text()));
 }
 
 // A file that could not be read whole is never rewritten; losing changes made

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void writtenFormat_data();
     void writtenFormat();
     void roundTrip();
+    void keysInValues_data();
+    void keysInValues();
     void geometryKeys_data();
     void geometryKeys();
     void backgroundComponents_data();
@@ -175,6 +177,46 @@ void TestNavPreferences::roundTrip()
         QCOMPARE(second.background, QColor(0, 0, 0));
         QVERIFY(second.write());
     }
+}
+
+void TestNavPreferences::keysInValues_data()
+{
+    QTest::addColumn<QString>("helpBrowser");
+    QTest::addColumn<QString>("columnText");
+    // Keys count at the start of a line only: a value holding another key's
+    // words reads back as written and leaves that key alone.
+    QTest::newRow("colour words in the command")
+            << QStringLiteral("lynx --opt background red: 0 background blue: 9")
+            << QStringLiteral("Name=250,yes");
+    QTest::newRow("column words in the command, no column block")
+            << QStringLiteral("browse column widths: Name=1,no") << QString();
+    QTest::newRow("help browser words in the column block")
+            << QStringLiteral("firefox")
+            << QStringLiteral("Name=250,yes help browser: evil\nSize=80,no");
+}
+
+void TestNavPreferences::keysInValues()
+{
+    QFETCH(QString, helpBrowser);
+    QFETCH(QString, columnText);
+    NavPreferences first;
+    first.read();
+    first.width = 800;
+    first.height = 600;
+    first.x = 1;
+    first.y = 2;
+    first.helpBrowser = helpBrowser;
+    first.columnText = columnText;
+    first.background = QColor(10, 20, 30);
+    QVERIFY(first.write());
+
+    NavPreferences second;
+    second.read();
+    QCOMPARE(second.helpBrowser, helpBrowser);
+    QCOMPARE(second.columnText, columnText);
+    QCOMPARE(second.background, QColor(10, 20, 30));
+    QCOMPARE(QList<int>({second.width, second.height, second.x, second.y}),
+             QList<int>({800, 600, 1, 2}));
 }
 
 void TestNavPreferences::geometryKeys_data()

@@ -433,8 +433,8 @@ void TestNavShell::exitSequence()
     QVERIFY(!tree && !projectMenu);
     QVERIFY(!projectActions && !preferencesActions && !helpActions);
     QVERIFY(!shell->preferences() && !shell->project() && !shell->backgroundColorDialog());
-    const QByteArray expected = "SIZE: 640, 300\nPOSITION: 12, 34\n\n"
-            + QByteArray(defaultColumnBlock) + "help browser: " + browserCommand.toLatin1()
+    const QByteArray expected = "SIZE: 640, 300\nPOSITION: 12, 34\n\n" + defaultColumnBlock()
+            + "help browser: " + browserCommand.toLatin1()
             + "\n\nbackground red: 255\nbackground green: 255\nbackground blue: 255\n\n";
     QCOMPARE(readFile(prefsFile()), expected);
 

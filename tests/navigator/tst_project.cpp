@@ -120,11 +120,20 @@ void TestProject::read_data()
                           "b\n")
             << demo << true << QStringLiteral("/r") << QStringLiteral("m")
             << QStringLiteral("r/a\n");
-    // The first occurrence of a key wins, wherever it stands.
-    QTest::newRow("keyword inside another line")
+    // A key counts at the start of a line only (after blanks, in any case),
+    // where every written file has it: a value holding a key's words stays a
+    // value.
+    QTest::newRow("key inside another line is no key")
             << QByteArray("#Velmorand Project File\n# old Root: was elsewhere\nRoot:/r\nModule:m\n")
-            << demo << true << QStringLiteral("<projects>/was elsewhere") << QStringLiteral("m")
-            << QString();
+            << demo << true << QStringLiteral("/r") << QStringLiteral("m") << QString();
+    QTest::newRow("root holding the words of another key")
+            << QByteArray("#Velmorand Project File\nRoot:/src/kernel Module: v2\nModule:generic\n\n"
+                          "Open Folders:\nkernel Module: v2/a\n\n")
+            << demo << true << QStringLiteral("/src/kernel Module: v2") << QStringLiteral("generic")
+            << QStringLiteral("kernel Module: v2/a\n");
+    QTest::newRow("keys after blanks, in another case")
+            << QByteArray("#Velmorand Project File\n  root: /r\n\tMODULE: m\n") << demo << true
+            << QStringLiteral("/r") << QStringLiteral("m") << QString();
     QTest::newRow("CR in the header line")
             << QByteArray("#Velmorand Project File\r\nRoot:/r\r\nModule:m\r\n") << demo << false
             << QString() << QString() << QString();

@@ -1,5 +1,7 @@
 #include "testutil.h"
 
+#include "tree/listview.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
@@ -119,7 +121,9 @@ QStringList actionTexts(const QList<QAction *> &entries)
     return result;
 }
 
-const char defaultColumnBlock[]
-        = "\n#syntax:column=width,visibity(yes/no)\ncolumn "
-          "widths:\nName=250,yes\nSize=65,yes\nType=100,yes\nDate=70,yes\nTime=60,yes\nOwner=60,"
-          "yes\nRead=12,yes\nWrite=12,yes\nExec=12,yes\nLink=80,yes\n\n";
+QByteArray defaultColumnBlock()
+{
+    // The layout of a fresh tree: the default widths in this platform's font.
+    const QString columns = ListView(nullptr).columnSettings();
+    return "\n#syntax:column=width,visibity(yes/no)\ncolumn widths:\n" + columns.toUtf8() + "\n";
+}

@@ -66,7 +66,8 @@ QAction *menuEntry(const QMenu *menu, const QString &text);
 // The texts of the entries, "---" for a separator.
 QStringList actionTexts(const QList<QAction *> &entries);
 
-// What the preferences file holds for the tree's default column layout.
-extern const char defaultColumnBlock[];
+// What the preferences file holds for the tree's default column layout (the
+// widths depend on the platform's font).
+QByteArray defaultColumnBlock();
 
 #endif

@@ -615,6 +615,9 @@ void TestRunner::newEntry()
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(editor->text(), QString());
     QCOMPARE(editor->y(), tree->visualItemRect(folder->child(0)).top());
+    // The empty row, and the editor on it, as high as a row of text.
+    QCOMPARE(tree->visualItemRect(folder->child(0)).height(), tree->textRowHeight());
+    QCOMPARE(editor->height(), tree->textRowHeight());
     QCOMPARE(QDir::currentPath(), root + QStringLiteral("/c"));
 
     if (!message.isEmpty())

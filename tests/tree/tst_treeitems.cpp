@@ -409,18 +409,18 @@ void TestTreeItems::vanishedEntriesGetNoRow()
 
     // addEntry: true for a vanished entry (nothing added), false for hidden ones.
     bool added = false;
-    said = captureStdout([&] { added = tree.rootFolder()->addEntry(QFileInfo(gone)); });
+    said = captureStdout([&] { added = tree.rootFolder()->addEntry(gone); });
     QVERIFY(added);
     QVERIFY(said.contains("does not exist"));
     for (const char *name : {"x.o", "notes~", ".~ notes"}) {
         const QString path = root() + QLatin1Char('/') + QLatin1String(name);
         QVERIFY(writeFile(path));
-        QVERIFY(!tree.rootFolder()->addEntry(QFileInfo(path)));
+        QVERIFY(!tree.rootFolder()->addEntry(path));
     }
     QVERIFY(QDir().mkdir(root() + QStringLiteral("/hiddenstuff")));
-    QVERIFY(!tree.rootFolder()->addEntry(QFileInfo(root() + QStringLiteral("/hiddenstuff"))));
+    QVERIFY(!tree.rootFolder()->addEntry(root() + QStringLiteral("/hiddenstuff")));
     QVERIFY(writeFile(root() + QStringLiteral("/new.txt")));
-    QVERIFY(tree.rootFolder()->addEntry(QFileInfo(root() + QStringLiteral("/new.txt"))));
+    QVERIFY(tree.rootFolder()->addEntry(root() + QStringLiteral("/new.txt")));
     QCOMPARE(childNames(tree.rootFolder()),
              (QStringList{QStringLiteral("here.txt"), QStringLiteral("new.txt")}));
 
@@ -546,10 +546,13 @@ void TestTreeItems::findItem_data()
     QTest::addColumn<QString>("rootGiven"); // "<root>" stands for the fixture root
     QTest::addColumn<QString>("path"); // "<root>", "<dir>" expand likewise
     QTest::addColumn<QString>("found"); // the row's relative path, "" for none
+    // The root as given: its last part "." or ".." names the folder it
+    // leads to, whose name the root row takes.
     const QString root = QStringLiteral("<root>");
-    const QString slash = QStringLiteral("<root>/");
-    for (const QString &given : {root, slash}) {
-        const QByteArray tag = given == root ? "" : " (root with /)";
+    for (const QString &given : {root, QStringLiteral("<root>/"), QStringLiteral("<root>/."),
+                                 QStringLiteral("<root>/a/.."), QStringLiteral("<root>/./a/../")}) {
+        const QByteArray tag
+                = given == root ? QByteArray() : " (root " + given.mid(6).toUtf8() + ")";
         auto row = [&](const char *name, const QString &path, const QString &found) {
             QTest::newRow((QByteArray(name) + tag).constData()) << given << path << found;
         };

@@ -252,13 +252,18 @@ void TestTreeView::columnSettings_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("reported");
-    const QString defaults = QStringLiteral("Name=250,yes\nSize=65,yes\nType=100,yes\nDate=70,yes\n"
-                                            "Time=60,yes\nOwner=60,yes\nRead=12,yes\nWrite=12,yes\n"
-                                            "Exec=12,yes\nLink=80,yes\n");
+    // The default widths are those of a fresh tree (they fit the font).
+    const QString defaults = ListView(nullptr).columnSettings();
+    auto entry = [&defaults](const char *title) {
+        const QString start = QLatin1String(title) + QLatin1Char('=');
+        const qsizetype at = defaults.indexOf(start);
+        return defaults.mid(at, defaults.indexOf(QLatin1Char(','), at) - at);
+    };
     const QString hidden = QString(defaults).replace(QStringLiteral("yes"), QStringLiteral("no"));
     auto with = [](QString text, const QString &from, const QString &to) {
         return text.replace(from, to);
     };
+    const QString size = entry("Size");
     QTest::newRow("none stored") << QString() << defaults;
     QTest::newRow("as written") << defaults << defaults;
     QTest::newRow("some columns") << QStringLiteral("Type=90,yes\nName=200,yes\n")
@@ -268,18 +273,22 @@ void TestTreeView::columnSettings_data()
                                           QStringLiteral("Type=90,yes"));
     QTest::newRow("title in the wrong case") << QStringLiteral("size=70,yes\n") << hidden;
     QTest::newRow("No is not no") << QStringLiteral("Size=70,No\n")
-                                  << with(hidden, QStringLiteral("Size=65,no"),
+                                  << with(hidden, size + QStringLiteral(",no"),
                                           QStringLiteral("Size=70,yes"));
     QTest::newRow("no flag") << QStringLiteral("Size=70\n")
-                             << with(hidden, QStringLiteral("Size=65,no"),
+                             << with(hidden, size + QStringLiteral(",no"),
                                      QStringLiteral("Size=70,yes"));
     QTest::newRow("width 0 is the default")
             << QStringLiteral("Size=0,yes\nLink=-5,yes\n")
-            << with(with(hidden, QStringLiteral("Size=65,no"), QStringLiteral("Size=65,yes")),
+            << with(with(hidden, size + QStringLiteral(",no"), size + QStringLiteral(",yes")),
                     QStringLiteral("Link=80,no"), QStringLiteral("Link=80,yes"));
     QTest::newRow("width not a number")
             << QStringLiteral("Size=abc,yes\n")
-            << with(hidden, QStringLiteral("Size=65,no"), QStringLiteral("Size=65,yes"));
+            << with(hidden, size + QStringLiteral(",no"), size + QStringLiteral(",yes"));
+    QTest::newRow("stored widths kept, narrower than the default")
+            << QStringLiteral("Size=65,yes\nDate=70,yes\n")
+            << with(with(hidden, size + QStringLiteral(",no"), QStringLiteral("Size=65,yes")),
+                    entry("Date") + QStringLiteral(",no"), QStringLiteral("Date=70,yes"));
     QTest::newRow("hidden keeps its width")
             << QStringLiteral("Link=120,no\nName=300,yes\n")
             << with(with(hidden, QStringLiteral("Link=80,no"), QStringLiteral("Link=120,no")),

@@ -22,7 +22,9 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void openExitAndRestart();
+    void defaultColumnsShowTheirTexts();
 
 private:
     NavShell *start();
@@ -195,6 +198,61 @@ void TestX11Tree::openExitAndRestart()
     QCOMPARE(tree->header()->sectionSize(TimeColumn), 60);
     QCOMPARE(tree->header()->sectionSize(TypeColumn), 0);
     QCOMPARE(runUntilExit([this] { shell->exitShell(); }, 20000), 0);
+}
+
+void TestX11Tree::defaultColumnsShowTheirTexts()
+{
+    // The widest texts of their kinds: four digits of bytes, of kb and of mb,
+    // a two-digit month and day, a late hour.
+    const QString root = home->path() + QStringLiteral("/wide");
+    QVERIFY(QDir().mkpath(root));
+    const qint64 modified
+            = QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58), Qt::UTC).toSecsSinceEpoch();
+    const struct
+    {
+        const char *name;
+        qint64 size;
+    } files[] = {{"bytes", 1023}, {"kb", 1023 * 1024 + 900}, {"mb", 1023LL * 1024 * 1024}};
+    for (const auto &file : files) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(file.name);
+        QVERIFY(writeFile(path, "x"));
+        QVERIFY(QFile::resize(path, file.size));
+        QVERIFY(treefixture::setModified(path, time_t(modified)));
+    }
+
+    // A fresh start: no stored layout, the platform's default font.
+    ListView tree(nullptr);
+    tree.resize(1000, 300);
+    tree.openRoot(root, nullptr);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    const QFontMetrics metrics(tree.font());
+    const int margin = tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1;
+    QStringList texts;
+    for (const auto &file : files) {
+        ListItem *row = tree.findItem(QStringLiteral("wide/") + QLatin1String(file.name));
+        QVERIFY(row);
+        for (int column : {SizeColumn, DateColumn, TimeColumn}) {
+            const QString text = row->text(column);
+            texts.append(text);
+            // The cell's room for text holds the whole text.
+            const int room = tree.header()->sectionSize(column) - 2 * margin;
+            QVERIFY2(metrics.horizontalAdvance(text) <= room,
+                     qPrintable(QStringLiteral("%1: %2 px in %3 px")
+                                        .arg(text)
+                                        .arg(metrics.horizontalAdvance(text))
+                                        .arg(room)));
+        }
+        QCOMPARE(row->text(DateColumn), QStringLiteral("12/28/2026"));
+    }
+    QCOMPARE(texts.at(0), QStringLiteral("1023 bytes"));
+    QCOMPARE(texts.at(3), QStringLiteral("1023.9 kb"));
+    // Never narrower than the widths a stored layout would have given.
+    QVERIFY(tree.header()->sectionSize(SizeColumn) >= 65);
+    QVERIFY(tree.header()->sectionSize(DateColumn) >= 70);
+    QVERIFY(tree.header()->sectionSize(TimeColumn) >= 60);
+    // A text that does not fit (a narrower stored width) is cut, not elided.
+    QCOMPARE(tree.textElideMode(), Qt::ElideNone);
 }
 
 QTEST_MAIN(TestX11Tree)
