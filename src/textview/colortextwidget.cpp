@@ -158,8 +158,7 @@ void ColorTextWidget::recordKeystroke(int key, int ascii, int state)
 void ColorTextWidget::setCursorPosition(int line, int col)
 {
     const int oldLine = text_->cursorLine;
-    text_->cursorLine = qBound(0, line, lineCount() - 1);
-    text_->cursorCol = qMax(0, col);
+    text_->setCursor(line, col);
     if (oldLine != text_->cursorLine)
         paintLine(oldLine);
     paintLine(text_->cursorLine);

@@ -217,8 +217,6 @@ private:
     void finishKey(int oldLine, int oldCol, bool extendSelection, int key, int ascii, int state);
     void typingSelectionRule();
     void backspaceAction();
-    void wordRight();
-    void wordLeft();
 
     void placeCursor(const QPoint &pos);
     void dragSelect(QMouseEvent *event);
