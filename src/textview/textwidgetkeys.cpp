@@ -148,8 +148,7 @@ bool ColorTextWidget::handleKey(int key, int ascii, int state)
             unrecorded(&TextModel::cutText);
         } else if (m.hasSelection) {
             m.deleteSelection();
-        } else if (m.cursorCol >= m.lineLength(m.cursorLine)
-                   && m.cursorLine == m.lineCount() - 1) {
+        } else if (m.cursorCol >= m.lineLength(m.cursorLine) && m.cursorLine == m.lineCount() - 1) {
             m.clampCursor();
         } else {
             m.moveCursor(TextModel::CharRight);

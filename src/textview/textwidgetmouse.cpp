@@ -173,13 +173,14 @@ void ColorTextWidget::dragScrollStep(int dx, int dy)
 
 void ColorTextWidget::scrollUp()
 {
-    text_->setCursor(contentsY() / lineHeight_ - 1, text_->cursorCol);
+    text_->setCursor(lineAtRow(contentsY() / lineHeight_ - 1), text_->cursorCol);
     dragScrollStep(0, -lineHeight_);
 }
 
 void ColorTextWidget::scrollDown()
 {
-    text_->setCursor((contentsY() + visibleHeight()) / lineHeight_ + 1, text_->cursorCol);
+    text_->setCursor(lineAtRow((contentsY() + visibleHeight()) / lineHeight_ + 1),
+                     text_->cursorCol);
     dragScrollStep(0, lineHeight_);
 }
 
