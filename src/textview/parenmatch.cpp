@@ -1,65 +1,146 @@
 #include "textview/parenmatch.h"
 
 #include "textview/editrange.h"
+#include "textview/textmodel.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace {
 
-// A text may be scanned to its end for a bracket that has no partner: the two
-// characters of the pair are looked for sixteen bytes at a time.
+// A bracket without a partner makes the scan run to the end (or the start) of
+// the text. It goes over as many lines at once as lie next to each other in
+// memory (the lines of a loaded file share one block, each followed by one byte
+// that ends it; a line's bytes never change in place, an edited line has bytes
+// of its own). Where the processor has the instructions (checked at run time)
+// it goes 32 bytes at a time: the two characters of the pair are found as bit
+// masks, a chunk with no more partners than the depth can take only changes
+// the depth by the counts, and else only its partners are looked at one by
+// one. Elsewhere it goes byte by byte.
 
-// The first index from `from` up to n holding a or b, or n.
-int nextOf(const char *s, int from, int n, char a, char b)
+// The scan of a range [begin, end), forwards or backwards, carrying the depth
+// from range to range: the partner that finds the depth at 0, or null.
+const char *scanBytes(const char *begin, const char *end, bool forward, char same, char partner,
+                      int &depth)
 {
-    int i = from;
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
-        const int mask
-                = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
-        if (mask)
-            return i + __builtin_ctz(unsigned(mask));
+    if (forward) {
+        for (const char *p = begin; p < end; ++p) {
+            if (*p == same) {
+                ++depth;
+            } else if (*p == partner) {
+                if (depth == 0)
+                    return p;
+                --depth;
+            }
+        }
+    } else {
+        for (const char *p = end; p > begin;) {
+            --p;
+            if (*p == same) {
+                ++depth;
+            } else if (*p == partner) {
+                if (depth == 0)
+                    return p;
+                --depth;
+            }
+        }
     }
-#endif
-    for (; i < n; ++i) {
-        if (s[i] == a || s[i] == b)
-            return i;
-    }
-    return n;
+    return nullptr;
 }
 
-// The last index from `from` down to 0 holding a or b, or -1.
-int previousOf(const char *s, int from, char a, char b)
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELMORAND_WIDE_SCAN 1
+
+// One chunk of 32 bytes at p with the masks of `same` and `partner` bits (bit
+// k for byte p + k): the byte of the partner that finds the depth at 0, or
+// null with the depth carried over the chunk.
+__attribute__((target("avx2,popcnt,bmi"))) inline const char *
+chunk(const char *p, unsigned sames, unsigned partners, bool forward, int &depth)
 {
-    int i = from;
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    for (; i - 15 >= 0; i -= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i - 15));
-        const int mask
-                = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
-        if (mask)
-            return i - 15 + (31 - __builtin_clz(unsigned(mask)));
+    const int count = __builtin_popcount(partners);
+    if (count > depth) {
+        // The partners in the order of the scan, each with the depth it meets.
+        for (int i = 0; partners; ++i) {
+            const int k = forward ? __builtin_ctz(partners) : 31 - __builtin_clz(partners);
+            const unsigned before
+                    = forward ? sames & ((1u << k) - 1) : unsigned(quint64(sames) >> (k + 1));
+            if (depth + __builtin_popcount(before) - i == 0)
+                return p + k;
+            partners &= ~(1u << k);
+        }
     }
-#endif
-    for (; i >= 0; --i) {
-        if (s[i] == a || s[i] == b)
-            return i;
-    }
-    return -1;
+    depth += __builtin_popcount(sames) - count;
+    return nullptr;
 }
 
-} // namespace
+__attribute__((target("avx2,popcnt,bmi"))) const char *
+scanWide(const char *begin, const char *end, bool forward, char same, char partner, int &depth)
+{
+    const __m256i a = _mm256_set1_epi8(same);
+    const __m256i b = _mm256_set1_epi8(partner);
+    while (end - begin >= 32) {
+        const char *p = forward ? begin : end - 32;
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const unsigned sames = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, a)));
+        const unsigned partners = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, b)));
+        if (const char *match = chunk(p, sames, partners, forward, depth))
+            return match;
+        if (forward)
+            begin += 32;
+        else
+            end -= 32;
+    }
+    return scanBytes(begin, end, forward, same, partner, depth);
+}
 
-BracketPair matchBracket(const LineSource &lines, int cursorLine, int cursorCol)
+bool hasWideScan()
+{
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")
+            && __builtin_cpu_supports("bmi");
+    return supported;
+}
+#endif
+
+const char *scan(const char *begin, const char *end, bool forward, char same, char partner,
+                 int &depth)
+{
+#if defined(VELMORAND_WIDE_SCAN)
+    if (hasWideScan())
+        return scanWide(begin, end, forward, same, partner, depth);
+#endif
+    return scanBytes(begin, end, forward, same, partner, depth);
+}
+
+// Whether `next` begins one byte after the end of `line` (both not empty).
+bool followsInMemory(const QByteArray &line, const QByteArray &next)
+{
+    return !line.isEmpty() && !next.isEmpty()
+            && reinterpret_cast<std::uintptr_t>(line.constData()) + std::uintptr_t(line.size()) + 1
+            == reinterpret_cast<std::uintptr_t>(next.constData());
+}
+
+// The line of a run from `first` to `last` whose bytes hold p, and its index.
+template<typename Lines>
+void locate(const Lines &lines, int first, int last, const char *p, int *line, int *col)
+{
+    for (int l = first; l <= last; ++l) {
+        const QByteArray &text = lines.line(l);
+        if (p >= text.constData() && p < text.constData() + text.size()) {
+            *line = l;
+            *col = int(p - text.constData());
+            return;
+        }
+    }
+}
+
+template<typename Lines> BracketPair match(const Lines &lines, int cursorLine, int cursorCol)
 {
     BracketPair pair;
     if (cursorLine < 0 || cursorLine >= lines.lineCount())
@@ -97,49 +178,59 @@ BracketPair matchBracket(const LineSource &lines, int cursorLine, int cursorCol)
         return pair;
     }
 
+    // The same bracket nests one deeper; its partner at depth 0 is the match.
     int depth = 0;
+    const int count = lines.lineCount();
     if (forward) {
-        const int count = lines.lineCount();
-        for (int l = cursorLine, from = p + 1; l < count; ++l, from = 0) {
-            const QByteArray &text = lines.line(l);
-            const char *s = text.constData();
-            const int n = int(text.size());
-            for (int i = nextOf(s, from, n, c, partner); i < n;
-                 i = nextOf(s, i + 1, n, c, partner)) {
-                if (s[i] == c) {
-                    ++depth;
-                } else if (depth > 0) {
-                    --depth;
-                } else {
-                    pair.openLine = cursorLine;
-                    pair.openCol = p;
-                    pair.closeLine = l;
-                    pair.closeCol = i;
-                    return pair;
-                }
+        // Runs of lines from l to last, from column `from` of line l on.
+        for (int l = cursorLine, from = p + 1; l < count; from = 0) {
+            const QByteArray &first = lines.line(l);
+            int last = l;
+            const QByteArray *end = &first;
+            while (last + 1 < count && followsInMemory(*end, lines.line(last + 1)))
+                end = &lines.line(++last);
+            const char *match = scan(first.constData() + from, end->constData() + end->size(), true,
+                                     c, partner, depth);
+            if (match) {
+                locate(lines, l, last, match, &pair.closeLine, &pair.closeCol);
+                pair.openLine = cursorLine;
+                pair.openCol = p;
+                return pair;
             }
+            l = last + 1;
         }
     } else {
-        for (int l = cursorLine, from = p - 1; l >= 0; --l) {
-            const QByteArray &text = lines.line(l);
-            const char *s = text.constData();
-            if (l != cursorLine)
-                from = int(text.size()) - 1;
-            for (int i = previousOf(s, from, c, partner); i >= 0;
-                 i = previousOf(s, i - 1, c, partner)) {
-                if (s[i] == c) {
-                    ++depth;
-                } else if (depth > 0) {
-                    --depth;
-                } else {
-                    pair.openLine = l;
-                    pair.openCol = i;
-                    pair.closeLine = cursorLine;
-                    pair.closeCol = p;
-                    return pair;
-                }
+        // Runs of lines from `first` up to l, up to column `to` of line l.
+        for (int l = cursorLine, to = p; l >= 0;) {
+            const QByteArray &last = lines.line(l);
+            int first = l;
+            const QByteArray *begin = &last;
+            while (first > 0 && followsInMemory(lines.line(first - 1), *begin))
+                begin = &lines.line(--first);
+            const char *match
+                    = scan(begin->constData(), last.constData() + to, false, c, partner, depth);
+            if (match) {
+                locate(lines, first, l, match, &pair.openLine, &pair.openCol);
+                pair.closeLine = cursorLine;
+                pair.closeCol = p;
+                return pair;
             }
+            l = first - 1;
+            if (l >= 0)
+                to = int(lines.line(l).size());
         }
     }
     return pair;
+}
+
+} // namespace
+
+BracketPair matchBracket(const LineSource &lines, int cursorLine, int cursorCol)
+{
+    return match(lines, cursorLine, cursorCol);
+}
+
+BracketPair matchBracket(const TextModel &lines, int cursorLine, int cursorCol)
+{
+    return match(lines, cursorLine, cursorCol);
 }

@@ -6,6 +6,7 @@
 #define VELMORAND_TEXTVIEW_PARENMATCH_H
 
 class LineSource;
+class TextModel;
 
 struct BracketPair
 {
@@ -24,5 +25,7 @@ struct BracketPair
 // The pair is not found when no bracket stands there or the scan reaches the
 // end or the start of the text without a partner.
 BracketPair matchBracket(const LineSource &lines, int cursorLine, int cursorCol);
+// The same over a model's lines, reached without a virtual call each.
+BracketPair matchBracket(const TextModel &lines, int cursorLine, int cursorCol);
 
 #endif

@@ -54,9 +54,9 @@ public:
 
     void setView(TextView *view) { this->view = view; }
 
-    // LineSource
-    int lineCount() const override { return lines.size(); }
-    const QByteArray &line(int index) const override { return lines.at(index); }
+    // LineSource (final: loops over the lines of a model call them directly)
+    int lineCount() const final { return lines.size(); }
+    const QByteArray &line(int index) const final { return lines.at(index); }
     int lineLength(int index) const { return int(lines.at(index).size()); }
 
     // The edit primitives. Text is Latin-1: one byte per character.

@@ -5,6 +5,7 @@
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"
 #include "textview/parenmatch.h"
+#include "textview/textmodel.h"
 
 #include <QtTest>
 
@@ -34,6 +35,7 @@ class TestParenMatch : public QObject
 private Q_SLOTS:
     void partner_data();
     void partner();
+    void partnersInALoadedText();
     void pairBlinksUntilTheCursorMoves();
 };
 
@@ -78,6 +80,78 @@ void TestParenMatch::partner()
                                                   .arg(found.closeCol)
                                         : QStringLiteral("-");
     QCOMPARE(shown, pair);
+
+    // The same in a model whose lines share one loaded block.
+    TextModel model;
+    model.setText(unescape(text).toLatin1());
+    const BracketPair again = matchBracket(model, line, col);
+    QCOMPARE(again.openLine, found.openLine);
+    QCOMPARE(again.openCol, found.openCol);
+    QCOMPARE(again.closeLine, found.closeLine);
+    QCOMPARE(again.closeCol, found.closeCol);
+}
+
+void TestParenMatch::partnersInALoadedText()
+{
+    // Every bracket of a generated text, against a plain scan over the lines:
+    // long lines and runs of lines scanned in chunks, edited lines among them.
+    QByteArray text;
+    quint32 seed = 7;
+    auto next = [&](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char pieces[] = "([{)]}xyz  ";
+    for (int l = 0; l < 300; ++l) {
+        const int length = l % 17 == 0 ? 0 : int(next(l % 5 == 0 ? 90 : 30));
+        for (int k = 0; k < length; ++k)
+            text += pieces[next(sizeof pieces - 1)];
+        text += '\n';
+    }
+    TextModel model;
+    model.setText(text);
+    // Edited lines have bytes of their own.
+    for (int l : {40, 41, 150}) {
+        model.setCursor(l, 0);
+        model.insertText(QStringLiteral("(x"), false);
+    }
+    auto plain = [&](int line, int p) {
+        const char c = model.line(line).at(p);
+        const bool forward = c == '(' || c == '[' || c == '{';
+        const char partner = c == '(' ? ')'
+                : c == '['            ? ']'
+                : c == '{'            ? '}'
+                : c == ')'            ? '('
+                : c == ']'            ? '['
+                                      : '{';
+        int depth = 0;
+        for (int l = line; l >= 0 && l < model.lineCount(); l += forward ? 1 : -1) {
+            const QByteArray &s = model.line(l);
+            int i = l == line ? p + (forward ? 1 : -1) : (forward ? 0 : int(s.size()) - 1);
+            for (; i >= 0 && i < s.size(); i += forward ? 1 : -1) {
+                if (s.at(i) == c)
+                    ++depth;
+                else if (s.at(i) == partner && depth-- == 0)
+                    return QStringLiteral("%1.%2").arg(l).arg(i);
+            }
+        }
+        return QStringLiteral("-");
+    };
+    int pairs = 0;
+    for (int l = 0; l < model.lineCount(); ++l) {
+        for (int p = 0; p < model.lineLength(l); ++p) {
+            if (!QByteArray("([{)]}").contains(model.line(l).at(p)))
+                continue;
+            const BracketPair pair = matchBracket(model, l, p + 1);
+            const bool opener = QByteArray("([{").contains(model.line(l).at(p));
+            const QString found = !pair.found() ? QStringLiteral("-")
+                    : opener ? QStringLiteral("%1.%2").arg(pair.closeLine).arg(pair.closeCol)
+                             : QStringLiteral("%1.%2").arg(pair.openLine).arg(pair.openCol);
+            QCOMPARE(found, plain(l, p));
+            pairs += pair.found() ? 1 : 0;
+        }
+    }
+    QVERIFY(pairs > 100);
 }
 
 void TestParenMatch::pairBlinksUntilTheCursorMoves()
