@@ -133,11 +133,6 @@ const ReplaceRequest *SearchReplace::lastReplace() const
     return replaceHistory.empty() ? nullptr : &replaceHistory.back();
 }
 
-QDialog *SearchReplace::openDialog() const
-{
-    return findDialog ? findDialog.data() : replaceDialog.data();
-}
-
 const FindRequest *SearchReplace::askFind()
 {
     findPosition = -1;

@@ -36,9 +36,6 @@ public:
     const FindRequest *lastFind() const;
     const ReplaceRequest *lastReplace() const;
 
-    // The dialog open at the moment (tests drive it), else null.
-    QDialog *openDialog() const;
-
 public Q_SLOTS:
     // Up and Down of an open dialog.
     void searchScrollBack();
