@@ -6,7 +6,8 @@
 // Painting: every visible line is composed, cell by cell (display column x
 // character width), into a viewport-sized backing image, and only paintEvent
 // copies that image to the screen. paintLine and drawContents note what must
-// be composed and schedule the update.
+// be composed and schedule the update. In word-wrap mode Continuous a line
+// wider than the window shows in rows (wraprows.h), each composed like a line.
 #ifndef VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
 #define VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
 
@@ -155,7 +156,8 @@ public:
     // Searches from (startLine, startCol) and selects the match, the cursor at
     // its end: 0 when found, -1 otherwise. With askWrap, a search that reaches
     // the end (the start, in reverse) asks whether to go on from the other end
-    // and says when nothing was found.
+    // and says when nothing was found. An empty match found (or replaced) last
+    // right at the start is passed over, so that repeated searches walk on.
     int searchText(const QString &pattern, int startLine, int startCol, bool reverse,
                    bool caseSensitive, bool regularExpression, bool askWrap);
     // Replaces the next match from the cursor (direction 0 or 1) or every match
@@ -255,8 +257,7 @@ private:
     void recordKeystroke(int key, int ascii, int state);
     bool isRecording() const;
 
-    // A search from the cursor; an empty match found last at the cursor is
-    // passed over, so that repeated searches walk on.
+    // searchText from the cursor, asking at the end of the text.
     int searchFromCursor(const QString &pattern, bool reverse, bool caseSensitive,
                          bool regularExpression);
     void showMatch(int line, int col, int length);
