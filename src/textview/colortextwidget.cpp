@@ -427,8 +427,8 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
     const QScopedValueRollback<bool> guard(resizing, true);
     const int l = qBound(0, line, lineCount() - 1);
     if (text_->wrapMode != 2) {
-        ensureVisible(displayColumn(this->line(l), index) * charWidth_, l * lineHeight_, charWidth_,
-                      lineHeight_);
+        ensureVisible(displayColumn(this->line(l), index) * charWidth_, firstRowOf(l) * lineHeight_,
+                      charWidth_, lineHeight_);
     } else {
         // The last row of the line comes into view. Where a line lands depends
         // on the rows of the lines in view, which a scroll changes: scroll
@@ -771,7 +771,7 @@ void ColorTextWidget::composePending()
 void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
 {
     if (text_->wrapMode != 2) {
-        composeRow(painter, lineNumber, lineNumber * lineHeight_ - contentsY(),
+        composeRow(painter, lineNumber, firstRowOf(lineNumber) * lineHeight_ - contentsY(),
                    leftMargin - contentsX(), 0, INT_MAX);
         return;
     }
