@@ -2,16 +2,23 @@
 
 #include "textview/displaycolumns.h"
 #include "textview/glyphcells.h"
+#include "textview/macrorecorder.h"
+#include "textview/parenmatch.h"
+#include "textview/searchreplace.h"
 #include "textview/syntax.h"
+#include "textview/wraprows.h"
+#include "textview/x11colors.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -95,6 +102,8 @@ ColorTextWidget::ColorTextWidget(QWidget *parent, const char *name, const QStrin
                                  QString *pasteBuffer)
     : QAbstractScrollArea(parent)
     , text_(new TextModel(pasteBuffer, this))
+    , wrapRows(new WrapRowList)
+    , searchReplace_(new SearchReplace(this))
     , cells(new GlyphCells)
 {
     if (name)
@@ -136,30 +145,36 @@ ColorTextWidget::~ColorTextWidget()
 
 void ColorTextWidget::contentsHeightChanged()
 {
-    resizing = true;
-    resizeContents(contentsW, lineHeight_ * lineCount());
-    resizing = false;
+    if (bulkEdits)
+        return;
+    const QScopedValueRollback<bool> guard(resizing, true);
+    if (text_->wrapMode == 2)
+        layoutRows(); // the rows of the lines now in view give the height
+    else
+        resizeContents(contentsW, lineHeight_ * contentsRows());
+}
+
+bool ColorTextWidget::isRecording() const
+{
+    return text_->learning && recorder;
 }
 
 void ColorTextWidget::recordCommand(int code)
 {
-    // Keyboard macros record here once they exist.
-    Q_UNUSED(code);
+    if (isRecording())
+        recorder->addCommand(code);
 }
 
 void ColorTextWidget::recordKeystroke(int key, int ascii, int state)
 {
-    // Keyboard macros record here once they exist.
-    Q_UNUSED(key);
-    Q_UNUSED(ascii);
-    Q_UNUSED(state);
+    if (isRecording())
+        recorder->addKeystroke(key, ascii, state);
 }
 
 void ColorTextWidget::setCursorPosition(int line, int col)
 {
     const int oldLine = text_->cursorLine;
-    text_->cursorLine = qBound(0, line, lineCount() - 1);
-    text_->cursorCol = qMax(0, col);
+    text_->setCursor(line, col);
     if (oldLine != text_->cursorLine)
         paintLine(oldLine);
     paintLine(text_->cursorLine);
@@ -287,12 +302,106 @@ void ColorTextWidget::ensureVisible(int x, int y, int xMargin, int yMargin)
 void ColorTextWidget::positionAt(const QPoint &p, int *line, int *column) const
 {
     // Integer division as the C++ operator does it, toward zero.
-    *line = (p.y() + contentsY()) / lineHeight_;
-    *column = qMax(0, (p.x() + contentsX() + charWidth_ / 2 - leftMargin) / charWidth_);
+    int row = (p.y() + contentsY()) / lineHeight_;
+    int rowStart = 0;
+    if (text_->wrapMode == 2 && row >= 0)
+        wrapRows->rowToLine(row, rowStart);
+    *line = row;
+    *column = rowStart + qMax(0, (p.x() + contentsX() + charWidth_ / 2 - leftMargin) / charWidth_);
+}
+
+// ---------------------------------------------------------------------------
+// The row layer
+
+int ColorTextWidget::rowWidth() const
+{
+    return qMax(1, (visibleWidth() - leftMargin) / charWidth_ - 1);
+}
+
+int ColorTextWidget::firstRowOf(int line) const
+{
+    return text_->wrapMode == 2 ? line + wrapRows->extraRowsBefore(line) : line;
+}
+
+int ColorTextWidget::rowCountOf(int line) const
+{
+    if (text_->wrapMode != 2)
+        return 1;
+    const WrappedLine *record = wrapRows->find(line);
+    return record ? record->extraRows + 1 : 1;
+}
+
+int ColorTextWidget::lineAtRow(int row) const
+{
+    if (text_->wrapMode != 2 || row < 0)
+        return row;
+    int column = 0;
+    wrapRows->rowToLine(row, column);
+    return row;
+}
+
+int ColorTextWidget::contentsRows() const
+{
+    return lineCount() + (text_->wrapMode == 2 ? wrapRows->extraRowsBefore(lineCount()) : 0);
+}
+
+void ColorTextWidget::layoutRows()
+{
+    if (text_->wrapMode != 2) {
+        wrapRows->clear();
+        return;
+    }
+    const QScopedValueRollback<bool> guard(resizing, true);
+    const int lh = lineHeight_;
+    const int width = rowWidth();
+    // Setting the height may move a view that stood near the bottom, and the
+    // lines in view with it: then once more for those.
+    for (int pass = 0; pass < 3; ++pass) {
+        const int top = contentsY();
+        const int bottom = top + visibleHeight();
+        // The line just above the view may show its lower rows at its top;
+        // every line above that one counts as one row.
+        const int first = qMax(0, top / lh - 1);
+        WrapRowList rows;
+        int extra = 0;
+        for (int l = first; l < lineCount(); ++l) {
+            if (l > first && lh * (l + extra) > bottom)
+                break;
+            std::vector<int> starts = wrapRowStarts(expandLine(line(l)), width);
+            const int e = int(starts.size()) - 1;
+            rows.setLineRows(l, e, std::move(starts));
+            extra += e;
+        }
+        const auto &now = rows.lines();
+        const auto &before = wrapRows->lines();
+        bool changed = now.size() != before.size();
+        for (size_t k = 0; !changed && k < now.size(); ++k)
+            changed = now[k].line != before[k].line || now[k].extraRows != before[k].extraRows;
+        *wrapRows = std::move(rows);
+        if (changed) {
+            fullPending = true;
+            pendingLines.clear();
+            viewport()->update();
+        }
+        resizeContents(contentsW, lh * (lineCount() + extra));
+        if (contentsY() == top)
+            break;
+    }
+}
+
+bool ColorTextWidget::layoutLine(int line)
+{
+    if (text_->wrapMode != 2 || !wrapRows->find(line))
+        return false;
+    std::vector<int> starts = wrapRowStarts(expandLine(this->line(line)), rowWidth());
+    const int e = int(starts.size()) - 1;
+    return wrapRows->setLineRows(line, e, std::move(starts));
 }
 
 bool ColorTextWidget::updateContentsWidth()
 {
+    if (bulkEdits)
+        return false;
     const int first = contentsY() / lineHeight_;
     const int last = first + visibleHeight() / lineHeight_;
     int w = visibleWidth() - leftMargin;
@@ -311,13 +420,34 @@ bool ColorTextWidget::updateContentsWidth()
 
 bool ColorTextWidget::ensureCharVisible(int line, int index)
 {
+    if (bulkEdits)
+        return false;
     const int x = contentsX();
     const int y = contentsY();
-    resizing = true;
+    const QScopedValueRollback<bool> guard(resizing, true);
     const int l = qBound(0, line, lineCount() - 1);
-    ensureVisible(displayColumn(this->line(l), index) * charWidth_, l * lineHeight_, charWidth_,
-                  lineHeight_);
-    resizing = false;
+    if (text_->wrapMode != 2) {
+        ensureVisible(displayColumn(this->line(l), index) * charWidth_, firstRowOf(l) * lineHeight_,
+                      charWidth_, lineHeight_);
+    } else {
+        // The last row of the line comes into view. Where a line lands depends
+        // on the rows of the lines in view, which a scroll changes: scroll
+        // again until it stays.
+        for (int pass = 0; pass < 8; ++pass) {
+            if (wrapRows->find(l)) {
+                if (layoutLine(l))
+                    layoutRows();
+            } else {
+                layoutRows();
+            }
+            const int before = contentsY();
+            ensureVisible(0, lineHeight_ * (l + wrapRows->extraRowsBefore(l + 1)), charWidth_,
+                          lineHeight_);
+            if (contentsY() == before)
+                break;
+            layoutRows();
+        }
+    }
     return contentsX() != x || contentsY() != y;
 }
 
@@ -325,7 +455,8 @@ void ColorTextWidget::HScrollBarChanged(int) { }
 
 void ColorTextWidget::VScrollBarChanged(int)
 {
-    if (updateContentsWidth())
+    // Other lines in view: other rows, and another width.
+    if (updateContentsWidth() || text_->wrapMode == 2)
         drawContents();
 }
 
@@ -354,7 +485,7 @@ void ColorTextWidget::setEditorFont(const QString &family, int pointSize, int in
     cells->reset(textFont, charWidth_, lineHeight_, ascent_);
 
     resizing = true;
-    resizeContents(contentsW, lineHeight_ * lineCount());
+    resizeContents(contentsW, lineHeight_ * contentsRows());
     resizing = false;
     updateContentsWidth();
     drawContents();
@@ -374,7 +505,8 @@ void ColorTextWidget::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     resizing = false;
     resizeBacking();
-    if (updateContentsWidth())
+    // Continuous mode: another size is another row width and other lines in view.
+    if (updateContentsWidth() || text_->wrapMode == 2)
         drawContents();
 }
 
@@ -454,6 +586,8 @@ void ColorTextWidget::setParenMatching(bool on)
 
 void ColorTextWidget::matchParen()
 {
+    if (bulkEdits)
+        return;
     if (parenFound) {
         parenFound = false;
         blinkTimer.stop();
@@ -461,15 +595,34 @@ void ColorTextWidget::matchParen()
         if (closeParenLine != openParenLine)
             paintLine(closeParenLine);
     }
+    if (!parenMatchOn)
+        return;
+    const BracketPair pair = matchBracket(*text_, text_->cursorLine, text_->cursorCol);
+    if (!pair.found())
+        return;
+    parenFound = true;
+    openParenLine = pair.openLine;
+    openParenCol = pair.openCol;
+    closeParenLine = pair.closeLine;
+    closeParenCol = pair.closeCol;
+    blinkOn = true;
+    paintLine(openParenLine);
+    if (closeParenLine != openParenLine)
+        paintLine(closeParenLine);
+    blinkTimer.start(500);
 }
 
 void ColorTextWidget::paintMatchParen()
 {
     if (!parenFound)
         return;
+    // The repaint shows the phase before the flip (the lines are composed at
+    // once): the pair stays drawn for the match and the first tick, then
+    // blanks and shows 500 ms each.
     paintLine(openParenLine);
     if (closeParenLine != openParenLine)
         paintLine(closeParenLine);
+    composePending();
     blinkOn = !blinkOn;
 }
 
@@ -480,9 +633,15 @@ void ColorTextWidget::setWordWrapping(int mode)
         setContentsPos(0, contentsY());
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
+        wrapRows->clear();
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Back to one row a line.
+        const QScopedValueRollback<bool> guard(resizing, true);
+        resizeContents(contentsW, lineHeight_ * contentsRows());
     }
     updateContentsWidth();
+    // Every visible row is composed anew, the area below the text included,
+    // so no wrapped row is left standing.
     drawContents();
 }
 
@@ -501,8 +660,8 @@ void ColorTextWidget::repaintVisible(int first, int last)
 
 void ColorTextWidget::scheduleLine(int line)
 {
-    const int y = line * lineHeight_ - contentsY();
-    viewport()->update(QRect(0, y, visibleWidth(), lineHeight_));
+    const int y = firstRowOf(line) * lineHeight_ - contentsY();
+    viewport()->update(QRect(0, y, visibleWidth(), rowCountOf(line) * lineHeight_));
     if (fullPending)
         return;
     for (int pending : pendingLines) {
@@ -514,16 +673,38 @@ void ColorTextWidget::scheduleLine(int line)
 
 void ColorTextWidget::paintLine(int line)
 {
-    if (line < 0 || line >= lineCount())
+    if (bulkEdits || line < 0 || line >= lineCount())
         return;
-    const int y = line * lineHeight_;
-    if (y + lineHeight_ < contentsY() || y - contentsY() > visibleHeight())
+    if (text_->wrapMode == 2) {
+        // Only the lines in view have rows; when this one's number of rows
+        // changed, the lines below it moved.
+        if (!wrapRows->find(line))
+            return;
+        if (layoutLine(line)) {
+            layoutRows();
+            fullPending = true;
+            pendingLines.clear();
+            viewport()->update();
+            return;
+        }
+    }
+    const int y = firstRowOf(line) * lineHeight_;
+    if (y + rowCountOf(line) * lineHeight_ < contentsY() || y - contentsY() > visibleHeight())
         return;
     scheduleLine(line);
 }
 
 void ColorTextWidget::paintLines(int first, int last)
 {
+    if (bulkEdits)
+        return;
+    if (text_->wrapMode == 2) {
+        for (const WrappedLine &record : wrapRows->lines()) {
+            if (record.line >= first && record.line <= last)
+                scheduleLine(record.line);
+        }
+        return;
+    }
     const int top = contentsY() / lineHeight_;
     const int bottom = (contentsY() + visibleHeight()) / lineHeight_;
     first = qMax(first, top);
@@ -534,8 +715,9 @@ void ColorTextWidget::paintLines(int first, int last)
 
 void ColorTextWidget::drawContents()
 {
-    if (resizing)
+    if (resizing || bulkEdits)
         return;
+    layoutRows();
     fullPending = true;
     pendingLines.clear();
     viewport()->update();
@@ -561,12 +743,17 @@ void ColorTextWidget::composePending()
         return;
     QPainter painter(&backing);
     if (fullPending) {
-        const int top = contentsY() / lineHeight_;
-        const int bottom = qMin((contentsY() + visibleHeight()) / lineHeight_, lineCount() - 1);
-        for (int l = top; l <= bottom; ++l)
-            composeLine(painter, l);
+        if (text_->wrapMode == 2) {
+            for (const WrappedLine &record : wrapRows->lines())
+                composeLine(painter, record.line);
+        } else {
+            const int top = contentsY() / lineHeight_;
+            const int bottom = qMin((contentsY() + visibleHeight()) / lineHeight_, lineCount() - 1);
+            for (int l = top; l <= bottom; ++l)
+                composeLine(painter, l);
+        }
         // Below the last line the widget's own background shows.
-        const int end = lineCount() * lineHeight_ - contentsY();
+        const int end = contentsRows() * lineHeight_ - contentsY();
         if (end < backing.height())
             painter.fillRect(
                     QRect(0, qMax(0, end), backing.width(), backing.height() - qMax(0, end)),
@@ -583,38 +770,84 @@ void ColorTextWidget::composePending()
 
 void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
 {
+    if (text_->wrapMode != 2) {
+        composeRow(painter, lineNumber, firstRowOf(lineNumber) * lineHeight_ - contentsY(),
+                   leftMargin - contentsX(), 0, INT_MAX);
+        return;
+    }
+    const WrappedLine *record = wrapRows->find(lineNumber);
+    if (!record)
+        return;
+    const int firstRow = firstRowOf(lineNumber);
+    walkIndex = 0;
+    walkColumn = 0;
+    for (int j = 0; j <= record->extraRows; ++j) {
+        const int rowStart = record->rowStarts[size_t(j)];
+        const int rowEnd = j < record->extraRows ? record->rowStarts[size_t(j + 1)] : INT_MAX;
+        const int y = (firstRow + j) * lineHeight_ - contentsY();
+        if (y + lineHeight_ <= 0 || y >= backing.height())
+            continue;
+        // Display column rowStart stands at the left margin.
+        composeRow(painter, lineNumber, y, leftMargin - rowStart * charWidth_, rowStart, rowEnd);
+        if (j < record->extraRows)
+            drawWrapSign(painter, y);
+    }
+}
+
+void ColorTextWidget::drawWrapSign(QPainter &painter, int y)
+{
+    // "&" in the rightmost cell of the viewport, drawn twice a pixel apart.
+    static const QColor red3 = x11Color(QStringLiteral("red3"));
+    painter.setFont(textFont);
+    painter.setPen(red3);
+    const int x = visibleWidth() - charWidth_;
+    for (int dx : {0, -1})
+        painter.drawText(QRect(x + dx, y, charWidth_, lineHeight_), Qt::TextExpandTabs,
+                         QStringLiteral("&"));
+}
+
+// The stages of a row: lay out the cells in view, apply the colour spans,
+// blank the bracket pair, mark the selection, copy the cells into the image,
+// draw the cursor. A whole line is the row of all its columns.
+void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int originX,
+                                 int rowStart, int rowEnd)
+{
     const int lh = lineHeight_;
     const int w = charWidth_;
     const int vw = backing.width();
     const int vh = backing.height();
-    const int y = lineNumber * lh - contentsY();
     if (y + lh <= 0 || y >= vh)
         return;
     const int tabs = text_->tabColumns;
-    // Contents x 0 of the line lies at this viewport x.
-    const int originX = leftMargin - contentsX();
     const QColor background = text_->backgroundColor;
 
-    if (originX > 0)
-        painter.fillRect(QRect(0, y, originX, lh), viewportBackground());
-    const int textLeft = qMax(0, originX);
+    // The margin left of the row's first cell shows the widget's background.
+    const int rowLeft = originX + rowStart * w;
+    if (rowLeft > 0)
+        painter.fillRect(QRect(0, y, rowLeft, lh), viewportBackground());
+    const int textLeft = qMax(0, rowLeft);
     painter.fillRect(QRect(textLeft, y, vw - textLeft, lh), background);
 
-    // The cells in view: columns firstCol up to, not including, endCol.
-    const int firstCol = originX < 0 ? -originX / w : 0;
-    const int endCol = (vw - originX + w - 1) / w;
+    // Lay out the cells: columns firstCol up to, not including, endCol.
+    const int firstCol = qMax(rowStart, originX < 0 ? -originX / w : 0);
+    const int endCol = qMin(rowEnd, (vw - originX + w - 1) / w);
     const int cellCount = qMax(0, endCol - firstCol);
 
     const QByteArray &text = line(lineNumber);
     const int length = int(text.size());
     const char *data = text.constData();
 
-    // Walk the line as far as the right edge: the glyph of every cell in view,
-    // and the display column of every index from the first one in view on.
+    // Walk the line as far as the row's right end: the glyph of every cell in
+    // view, and the display column of every index from the first one in view
+    // on. The rows of one line continue the walk where the row above left it.
     cellGlyph.assign(size_t(cellCount), 0);
     columnOf.clear();
-    int column = 0;
     int index = 0;
+    int column = 0;
+    if (rowStart > 0 && walkColumn <= firstCol) {
+        index = walkIndex;
+        column = walkColumn;
+    }
     int base = -1; // the first index whose cells reach into the view
     for (; index < length && column < endCol; ++index) {
         const unsigned char code = static_cast<unsigned char>(data[index]);
@@ -633,6 +866,9 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
                 cellGlyph[size_t(k - firstCol)] = glyph;
             }
         }
+        // The next row starts with this character when it reaches past the end.
+        walkIndex = index;
+        walkColumn = column;
         column += width;
     }
     if (base < 0)
@@ -650,7 +886,7 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
     };
     const int textWidth = D(length);
 
-    // Syntax colours: each cell's element, later spans over earlier ones.
+    // Apply the spans: each cell's element, later spans over earlier ones.
     cellStyle.assign(size_t(cellCount), -1);
     SyntaxList *syntax = text_->syntaxList();
     if (text_->highlightOn && syntax) {
@@ -664,7 +900,7 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
         }
     }
 
-    // The bracket cells of a matched pair blank out in the off phase of the blink.
+    // Blank the bracket pair: its cells are empty in the off phase of the blink.
     if (hasFocus() && parenMatchOn && parenFound && !blinkOn) {
         auto blank = [&](int bracketLine, int bracketCol) {
             if (bracketLine != lineNumber)
@@ -676,7 +912,8 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
         blank(closeParenLine, closeParenCol);
     }
 
-    // The selection: cells selStart up to selEnd (-1: to the right edge).
+    // Mark the selection: cells selStart up to selEnd (-1: to the line's end
+    // and on to the right edge).
     int selStart = 0;
     int selEnd = 0;
     bool selected = false;
@@ -705,20 +942,24 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
             if (a < textWidth || length == 0) {
                 selStart = a;
                 selEnd = toEnd ? -1 : qMax(0, D(to));
-                selected = toEnd || selEnd > selStart;
+                selected = (toEnd || selEnd > selStart) && selStart < rowEnd
+                        && (toEnd || selEnd > rowStart);
             }
         }
     }
     const QColor selBackground = selected ? selectedBackground(background) : background;
     if (selected) {
-        const int xa = originX + selStart * w;
-        const int xb = selEnd < 0 ? originX + contentsW : originX + selEnd * w;
+        const int xa = originX + qMax(selStart, rowStart) * w;
+        // A selection that goes on past the row fills it to the right edge.
+        const int xb = selEnd >= 0 && selEnd <= rowEnd ? originX + selEnd * w
+                : rowEnd == INT_MAX                    ? originX + contentsW
+                                                       : vw;
         const QRect area = QRect(xa, y, xb - xa, lh).intersected(QRect(textLeft, y, vw, lh));
         if (!area.isEmpty())
             painter.fillRect(area, selBackground);
     }
 
-    // The glyphs, one cell each.
+    // Copy the cells into the image, one glyph each.
     const QRgb plainRgb = background.rgb();
     const QRgb selectedRgb = selBackground.rgb();
     const QRgb textRgb = text_->textColor.rgb();
@@ -728,7 +969,7 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
     uchar *bits = backing.bits();
     const qsizetype stride = backing.bytesPerLine();
     const int rowFirst = qMax(0, -y);
-    const int rowEnd = qMin(lh, vh - y);
+    const int rowLast = qMin(lh, vh - y);
     for (int k = 0; k < cellCount; ++k) {
         const unsigned char glyph = cellGlyph[size_t(k)];
         if (glyph == 0 || glyph == ' ')
@@ -758,21 +999,25 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
         const int copy = qMin(w - skip, vw - x0);
         if (copy <= 0)
             continue;
-        for (int row = rowFirst; row < rowEnd; ++row)
+        for (int row = rowFirst; row < rowLast; ++row)
             std::memcpy(bits + qsizetype(y + row) * stride + qsizetype(x0) * 4,
                         source + qsizetype(row) * sourceStride + qsizetype(skip) * 4,
                         size_t(copy) * 4);
     }
 
-    // The cursor: a bar with short arms at top and bottom.
+    // Draw the cursor: a bar with short arms at top and bottom, in the row
+    // that holds its display column.
     if (lineNumber == text_->cursorLine) {
-        const int cursorColumn = text_->cursorCol >= base && text_->cursorCol <= known
-                ? D(text_->cursorCol)
-                : displayColumn(text, text_->cursorCol);
-        const int x = originX + w * qMax(0, cursorColumn);
-        painter.setPen(isDark(background) ? QColor(Qt::white) : QColor(Qt::black));
-        painter.drawLine(x, y, x, y + lh - 1);
-        painter.drawLine(x - 2, y, x + 2, y);
-        painter.drawLine(x - 2, y + lh - 1, x + 2, y + lh - 1);
+        const int cursorColumn = qMax(0,
+                                      text_->cursorCol >= base && text_->cursorCol <= known
+                                              ? D(text_->cursorCol)
+                                              : displayColumn(text, text_->cursorCol));
+        if (cursorColumn >= rowStart && cursorColumn < rowEnd) {
+            const int x = originX + w * cursorColumn;
+            painter.setPen(isDark(background) ? QColor(Qt::white) : QColor(Qt::black));
+            painter.drawLine(x, y, x, y + lh - 1);
+            painter.drawLine(x - 2, y, x + 2, y);
+            painter.drawLine(x - 2, y + lh - 1, x + 2, y + lh - 1);
+        }
     }
 }

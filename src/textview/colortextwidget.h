@@ -6,7 +6,8 @@
 // Painting: every visible line is composed, cell by cell (display column x
 // character width), into a viewport-sized backing image, and only paintEvent
 // copies that image to the screen. paintLine and drawContents note what must
-// be composed and schedule the update.
+// be composed and schedule the update. In word-wrap mode Continuous a line
+// wider than the window shows in rows (wraprows.h), each composed like a line.
 #ifndef VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
 #define VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
 
@@ -21,8 +22,12 @@
 #include <vector>
 
 class GlyphCells;
+class MacroRecorder;
 class QMouseEvent;
+class SearchReplace;
 class SyntaxList;
+class WrapRowList;
+struct ReplaceRequest;
 
 class ColorTextWidget : public QAbstractScrollArea, private TextView
 {
@@ -128,12 +133,43 @@ public:
 
     // --- Word wrap and parenthesis matching --------------------------------------
     // 0 None, 1 NewLine (typing past the right edge breaks the line), 2
-    // Continuous (rows of wrapped lines come with soft word wrap; until then the
-    // lines are cut at the right edge); any other value selects None.
+    // Continuous (lines wider than the window show in several rows); any other
+    // value selects None.
     void setWordWrapping(int mode);
-    // Switches the bracket blink; the bracket search comes with parenthesis
-    // matching, and until then nothing blinks.
+    // The cells of text in a row in Continuous mode: the viewport less the left
+    // margin and the cell of the wrap sign, at least 1.
+    int rowWidth() const;
+    // The rows of the lines in view in Continuous mode (empty in the others).
+    const WrapRowList &wrapRowList() const { return *wrapRows; }
+    // The row layer, the one mapping between lines and rows (the identity
+    // outside Continuous mode): the row (from the top of the text) at which a
+    // line begins, how many rows it takes, and the line shown in a row.
+    int firstRowOf(int line) const;
+    int rowCountOf(int line) const;
+    int lineAtRow(int row) const;
+    // Parenthesis matching: while on, every cursor change looks at the
+    // character before the cursor and makes a bracket there blink together
+    // with its partner.
     void setParenMatching(bool on);
+
+    // --- Search and replace, go to line -------------------------------------------
+    // Searches from (startLine, startCol) and selects the match, the cursor at
+    // its end: 0 when found, -1 otherwise. With askWrap, a search that reaches
+    // the end (the start, in reverse) asks whether to go on from the other end
+    // and says when nothing was found. An empty match found (or replaced) last
+    // right at the start is passed over, so that repeated searches walk on.
+    int searchText(const QString &pattern, int startLine, int startCol, bool reverse,
+                   bool caseSensitive, bool regularExpression, bool askWrap);
+    // Replaces the next match from the cursor (direction 0 or 1) or every match
+    // of the text (direction 2) by the request's replacement.
+    void replaceWith(const ReplaceRequest *request);
+    // Goes to a line by its number as typed (1 for the first line) and selects
+    // it with its line feed; a number outside the text changes nothing.
+    void moveToLine(const QString &lineNumber);
+    SearchReplace *searchReplace() const { return searchReplace_.get(); }
+    // Where a learned keyboard macro records keys and commands (not owned; null
+    // keeps nothing).
+    void setMacroRecorder(MacroRecorder *recorder) { this->recorder = recorder; }
 
     // --- Keyboard --------------------------------------------------------------
     // Handles one key given as (key code, character code, state) (see keys.h);
@@ -163,13 +199,18 @@ public Q_SLOTS:
     void cutText() { text_->cutText(); }
     void pasteText() { text_->pasteText(); }
     void insertCtrlChar();
-    // Find, replace, go to line and keyboard macros come with their own
-    // features; until then these slots do nothing.
-    void findText() { }
-    void findAgain() { }
-    void replaceText() { }
-    void replaceAgain() { }
-    void gotoLine() { }
+    // The Find dialog, then a search from the cursor.
+    void findText();
+    // The newest find again, from the cursor.
+    void findAgain();
+    // The Replace dialog, then the replacement.
+    void replaceText();
+    // The newest replacement again.
+    void replaceAgain();
+    // The Goto Line dialog.
+    void gotoLine();
+    // Keyboard macros come with their own feature; until then these slots do
+    // nothing.
     void learnFinishKeys() { }
     void cancelLearn() { }
     void replayKeys() { }
@@ -183,9 +224,9 @@ public Q_SLOTS:
     void scrollDown();
     void scrollLeft();
     void scrollRight();
-    // Ends a bracket blink; the bracket search itself comes with parenthesis
-    // matching.
+    // Ends a bracket blink and, while matching is on, looks for a new pair.
     void matchParen();
+    // One blink step of the pair.
     void paintMatchParen();
 
 Q_SIGNALS:
@@ -214,11 +255,20 @@ private:
     void recordCommand(int code) override;
 
     void recordKeystroke(int key, int ascii, int state);
+    bool isRecording() const;
+
+    // searchText from the cursor, asking at the end of the text.
+    int searchFromCursor(const QString &pattern, bool reverse, bool caseSensitive,
+                         bool regularExpression);
+    void showMatch(int line, int col, int length);
+    void textNotFound();
+    void replaceAll(const ReplaceRequest &request);
+    // Many edits in a row (Replace All): the view follows once, at the end.
+    void beginBulkEdit();
+    void endBulkEdit();
     void finishKey(int oldLine, int oldCol, bool extendSelection, int key, int ascii, int state);
     void typingSelectionRule();
     void backspaceAction();
-    void wordRight();
-    void wordLeft();
 
     void placeCursor(const QPoint &pos);
     void dragSelect(QMouseEvent *event);
@@ -229,8 +279,19 @@ private:
 
     void updateScrollBars();
     void resizeBacking();
+    // Continuous mode: records the rows of the lines in view and sets the
+    // contents height from them; a change of any line's rows repaints the view.
+    void layoutRows();
+    // Continuous mode: works out the rows of one recorded line again; true
+    // when their number changed.
+    bool layoutLine(int line);
+    int contentsRows() const;
     void composePending();
     void composeLine(class QPainter &painter, int line);
+    // One row of a line: the display columns from rowStart up to rowEnd,
+    // drawn at viewport y with display column 0 at viewport x originX.
+    void composeRow(QPainter &painter, int line, int y, int originX, int rowStart, int rowEnd);
+    void drawWrapSign(QPainter &painter, int y);
     QColor viewportBackground() const;
     // Makes the colour the background of the widget and of its viewport.
     void setWidgetBackground(const QColor &color);
@@ -246,6 +307,16 @@ private:
     int contentsH = 0;
     std::unique_ptr<QTimer> hScrollTimer;
     std::unique_ptr<QTimer> vScrollTimer;
+    std::unique_ptr<WrapRowList> wrapRows;
+    std::unique_ptr<SearchReplace> searchReplace_;
+    MacroRecorder *recorder = nullptr;
+    // The empty match found or replaced last, passed over by the next search
+    // from the same place while the text is unchanged.
+    int emptyMatchLine = -1;
+    int emptyMatchCol = 0;
+    quint64 emptyMatchRevision = 0;
+    int lastMatchLength = 0;
+    int bulkEdits = 0;
 
     QImage backing;
     std::unique_ptr<GlyphCells> cells;
@@ -255,6 +326,9 @@ private:
     std::vector<int> cellStyle;
     std::vector<unsigned char> cellGlyph;
     std::vector<int> columnOf;
+    // Where the walk over the line stopped, for the next row of the line.
+    int walkIndex = 0;
+    int walkColumn = 0;
 };
 
 #endif

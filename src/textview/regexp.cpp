@@ -472,6 +472,14 @@ int RegExp::match(const QByteArray &line, int index, int *len, bool indexIsStart
     return run(line, index, int(line.size()), len, budget);
 }
 
+int RegExp::matchAnyOrigin(const QByteArray &line, int index, int *len) const
+{
+    if (!m_valid || index < 0 || index > line.size())
+        return -1;
+    qint64 budget = DefaultStepLimit;
+    return run(line, index, int(line.size()), len, &budget);
+}
+
 int RegExp::matchAt(const QByteArray &line, int p, bool indexIsStart) const
 {
     qint64 budget = DefaultStepLimit;

@@ -69,6 +69,11 @@ public:
     // the work done; when it runs out the call returns -1.
     int match(const QByteArray &line, int index, int *len, bool indexIsStart, qint64 *budget) const;
 
+    // The first position at or after `index` at which the expression matches
+    // when "^" is taken to match at every position, or -1: where a search
+    // that moves its origin along the line can find anything at all.
+    int matchAnyOrigin(const QByteArray &line, int index, int *len = nullptr) const;
+
     // The length of the match starting exactly at p, or -1. "^" matches at p
     // when indexIsStart is true, only at position 0 when false.
     int matchAt(const QByteArray &line, int p, bool indexIsStart) const;

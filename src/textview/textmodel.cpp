@@ -48,6 +48,136 @@ int TextModel::cursorColumn() const
 }
 
 // ---------------------------------------------------------------------------
+// Cursor motion
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+} // namespace
+
+void TextModel::setCursor(int line, int col)
+{
+    cursorLine = qBound(0, line, lineCount() - 1);
+    cursorCol = qMax(0, col);
+}
+
+void TextModel::moveCursor(Motion motion, int pageLines)
+{
+    switch (motion) {
+    case CharLeft:
+    case WordLeft:
+        if (cursorCol > lineLength(cursorLine))
+            cursorCol = lineLength(cursorLine) - 1;
+        else
+            --cursorCol;
+        if (cursorCol < 0) {
+            if (cursorLine > 0) {
+                --cursorLine;
+                cursorCol = lineLength(cursorLine);
+            } else {
+                cursorCol = 0;
+            }
+        }
+        if (motion == WordLeft)
+            wordLeft();
+        break;
+    case CharRight:
+        if (cursorCol < lineLength(cursorLine)) {
+            ++cursorCol;
+        } else if (cursorLine < lineCount() - 1) {
+            ++cursorLine;
+            cursorCol = 0;
+        }
+        break;
+    case WordRight:
+        wordRight();
+        break;
+    case LineUp:
+    case LineDown: {
+        const int target = cursorLine + (motion == LineUp ? -1 : 1);
+        if (target >= 0 && target < lineCount()) {
+            const int column = displayColumn(line(cursorLine), cursorCol, tabColumns);
+            cursorLine = target;
+            cursorCol = charIndex(line(target), column, tabColumns);
+        }
+        break;
+    }
+    case LineStart:
+        cursorCol = 0;
+        break;
+    case LineEnd:
+        cursorCol = lineLength(cursorLine);
+        break;
+    case TextStart:
+        cursorLine = 0;
+        cursorCol = 0;
+        break;
+    case TextEnd:
+        cursorLine = lineCount() - 1;
+        cursorCol = lineLength(cursorLine);
+        break;
+    case PageUp:
+    case PageDown:
+        cursorLine = qBound(0, cursorLine + (motion == PageUp ? -pageLines : pageLines),
+                            lineCount() - 1);
+        cursorCol = 0;
+        break;
+    }
+}
+
+void TextModel::wordRight()
+{
+    int length = lineLength(cursorLine);
+    while (cursorCol < length && !isBlank(line(cursorLine).at(cursorCol)))
+        ++cursorCol;
+    while (cursorCol < length && isBlank(line(cursorLine).at(cursorCol)))
+        ++cursorCol;
+    while (cursorCol >= length && cursorLine < lineCount() - 1) {
+        ++cursorLine;
+        cursorCol = 0;
+        length = lineLength(cursorLine);
+        while (cursorCol < length && isBlank(line(cursorLine).at(cursorCol)))
+            ++cursorCol;
+    }
+}
+
+void TextModel::wordLeft()
+{
+    auto upOverEmptyLines = [&]() {
+        while (cursorLine > 0 && lineLength(cursorLine) == 0)
+            --cursorLine;
+        cursorCol = qMax(0, lineLength(cursorLine) - 1);
+    };
+    if (cursorCol == lineLength(cursorLine)) {
+        if (lineLength(cursorLine) == 0)
+            upOverEmptyLines();
+        else
+            cursorCol = lineLength(cursorLine) - 1;
+    }
+    while (cursorCol < lineLength(cursorLine) && isBlank(line(cursorLine).at(cursorCol))) {
+        if (cursorCol > 0) {
+            --cursorCol;
+        } else if (cursorLine > 0) {
+            --cursorLine;
+            upOverEmptyLines();
+        } else {
+            break;
+        }
+    }
+    while (cursorCol > 0 && !isBlank(line(cursorLine).at(cursorCol - 1)))
+        --cursorCol;
+}
+
+// ---------------------------------------------------------------------------
 // The two primitives
 
 void TextModel::insertText(const QString &text, bool recordUndo)
@@ -64,6 +194,7 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
 {
     if (readOnly)
         return;
+    ++revisionNumber;
     clampCursor();
     const int startLine = cursorLine;
     const int startCol = cursorCol;
@@ -193,6 +324,7 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
 {
     if (readOnly)
         return;
+    ++revisionNumber;
     const int last = lineCount() - 1;
     line1 = qBound(0, line1, last);
     line2 = qBound(0, line2, last);
@@ -325,6 +457,69 @@ void TextModel::dropSelection(bool clearXSelection)
         paintSelectionLines(anchorLine, headLine);
 }
 
+void TextModel::select(int newAnchorLine, int newAnchorCol, int newHeadLine, int newHeadCol)
+{
+    dropSelection(false);
+    setSelection(newAnchorLine, newAnchorCol, newHeadLine, newHeadCol);
+    setCursor(newHeadLine, newHeadCol);
+}
+
+void TextModel::anchorAtCursor()
+{
+    anchorLine = headLine = cursorLine;
+    anchorCol = headCol = cursorCol;
+    hasSelection = false;
+    selectionText = QString();
+    XSelection::setText(QString());
+}
+
+bool TextModel::selectWordAtCursor()
+{
+    const QByteArray &text = line(cursorLine);
+    const int length = int(text.size());
+    int start = cursorCol;
+    while (start >= 0 && start < length && isWordChar(text.at(start)))
+        --start;
+    ++start;
+    int end = cursorCol;
+    while (end < length && isWordChar(text.at(end)))
+        ++end;
+    const bool found = start < end;
+    if (found) {
+        anchorLine = headLine = cursorLine;
+        anchorCol = start;
+        headCol = end;
+        hasSelection = true;
+        selectionText = QString::fromLatin1(text.mid(start, end - start));
+        XSelection::setText(selectionText);
+    }
+    cursorCol = end;
+    return found;
+}
+
+void TextModel::selectLine(int lineNumber)
+{
+    dropSelection(false);
+    const int last = lineCount() - 1;
+    cursorLine = lineNumber;
+    cursorCol = 0;
+    anchorLine = lineNumber;
+    anchorCol = 0;
+    // The last line has no line below to end at: the selection ends with the
+    // text, and only its text carries the line feed.
+    if (lineNumber < last) {
+        headLine = lineNumber + 1;
+        headCol = 0;
+    } else {
+        headLine = lineNumber;
+        headCol = lineLength(lineNumber);
+    }
+    hasSelection = true;
+    selectionText = QString::fromLatin1(line(lineNumber)) + QLatin1Char('\n');
+    XSelection::setText(selectionText);
+    paintSelectionLines(anchorLine, headLine);
+}
+
 void TextModel::deleteSelection()
 {
     // removeText ends the X selection with the removal; a read-only text
@@ -419,6 +614,7 @@ void TextModel::setText(QByteArray bytes)
 
 void TextModel::textReplaced()
 {
+    ++revisionNumber;
     cursorLine = 0;
     cursorCol = 0;
     if (hasSelection) {

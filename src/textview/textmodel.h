@@ -54,9 +54,9 @@ public:
 
     void setView(TextView *view) { this->view = view; }
 
-    // LineSource
-    int lineCount() const override { return lines.size(); }
-    const QByteArray &line(int index) const override { return lines.at(index); }
+    // LineSource (final: loops over the lines of a model call them directly)
+    int lineCount() const final { return lines.size(); }
+    const QByteArray &line(int index) const final { return lines.at(index); }
     int lineLength(int index) const { return int(lines.at(index).size()); }
 
     // The edit primitives. Text is Latin-1: one byte per character.
@@ -94,6 +94,46 @@ public:
     int cursorLineNumber() const { return cursorLine + 1; }
     // Clamps cursorCol to the length of its line.
     void clampCursor();
+
+    // Cursor motion and selection. Keys, the mouse, search, go to line and
+    // macro replay move the cursor and select through these; none of them
+    // repaints the cursor's lines, which the caller does once it is done.
+    enum Motion {
+        CharLeft, // one character left, to the end of the line above at index 0
+        CharRight, // one character right, to the start of the line below at the end
+        WordLeft, // CharLeft, then to the first character of the word there or before
+        WordRight, // to the first character of the next word, over empty lines
+        LineUp, // one line up or down at the same display column
+        LineDown,
+        LineStart,
+        LineEnd,
+        TextStart,
+        TextEnd,
+        PageUp, // pageLines lines up or down, to index 0
+        PageDown
+    };
+    void moveCursor(Motion motion, int pageLines = 0);
+    // Puts the cursor at (line, col): the line is clamped to the text; the
+    // column may lie past the line's end (vertical moves keep a column).
+    void setCursor(int line, int col);
+    // Selects from the anchor to the head and puts the cursor at the head; the
+    // old selection loses its highlight first. Equal ends select nothing and
+    // put "" on the X selection.
+    void select(int anchorLine, int anchorCol, int headLine, int headCol);
+    // The start of a selection by the mouse: anchor and head at the cursor,
+    // nothing selected, "" on the X selection.
+    void anchorAtCursor();
+    // Selects the word (letters, digits and "_") around the cursor and puts the
+    // cursor at its end; false when there is no word there.
+    bool selectWordAtCursor();
+    // Selects a whole line with its line feed: the cursor at its start, the
+    // head at the start of the next line or, on the last line, at its end (the
+    // selection text still ends with the line feed).
+    void selectLine(int line);
+
+    // Raised by every change of the text (each primitive and every load): the
+    // text is unchanged as long as the number stays the same.
+    quint64 revision() const { return revisionNumber; }
 
     // Syntax colouring. setSyntax returns true when the text was empty and not
     // null (the widget then also takes white as its own background).
@@ -152,6 +192,8 @@ private:
     QString buildSelectionText(int line1, int col1, int line2, int col2) const;
     void recordCommand(int code);
     void textReplaced();
+    void wordLeft();
+    void wordRight();
 
     LineStore lines;
     TextView *view = nullptr;
@@ -159,6 +201,7 @@ private:
     SyntaxList *syntax = nullptr;
     QString *paste = nullptr;
     bool ownsPaste = false;
+    quint64 revisionNumber = 0;
 };
 
 #endif

@@ -75,53 +75,6 @@ void ColorTextWidget::backspaceAction()
     }
 }
 
-void ColorTextWidget::wordRight()
-{
-    TextModel &m = *text_;
-    auto lineText = [&]() -> const QByteArray & { return m.line(m.cursorLine); };
-    int length = m.lineLength(m.cursorLine);
-    while (m.cursorCol < length && !isBlank(lineText().at(m.cursorCol)))
-        ++m.cursorCol;
-    while (m.cursorCol < length && isBlank(lineText().at(m.cursorCol)))
-        ++m.cursorCol;
-    while (m.cursorCol >= length && m.cursorLine < m.lineCount() - 1) {
-        ++m.cursorLine;
-        m.cursorCol = 0;
-        length = m.lineLength(m.cursorLine);
-        while (m.cursorCol < length && isBlank(lineText().at(m.cursorCol)))
-            ++m.cursorCol;
-    }
-}
-
-void ColorTextWidget::wordLeft()
-{
-    TextModel &m = *text_;
-    auto upOverEmptyLines = [&]() {
-        while (m.cursorLine > 0 && m.lineLength(m.cursorLine) == 0)
-            --m.cursorLine;
-        m.cursorCol = qMax(0, m.lineLength(m.cursorLine) - 1);
-    };
-    if (m.cursorCol == m.lineLength(m.cursorLine)) {
-        if (m.lineLength(m.cursorLine) == 0)
-            upOverEmptyLines();
-        else
-            m.cursorCol = m.lineLength(m.cursorLine) - 1;
-    }
-    while (m.cursorCol < m.lineLength(m.cursorLine)
-           && isBlank(m.line(m.cursorLine).at(m.cursorCol))) {
-        if (m.cursorCol > 0) {
-            --m.cursorCol;
-        } else if (m.cursorLine > 0) {
-            --m.cursorLine;
-            upOverEmptyLines();
-        } else {
-            break;
-        }
-    }
-    while (m.cursorCol > 0 && !isBlank(m.line(m.cursorLine).at(m.cursorCol - 1)))
-        --m.cursorCol;
-}
-
 void ColorTextWidget::insertNewline(bool autoIndent)
 {
     TextModel &m = *text_;
@@ -129,8 +82,10 @@ void ColorTextWidget::insertNewline(bool autoIndent)
     if (autoIndent) {
         m.clampCursor();
         const QByteArray &current = m.line(m.cursorLine);
-        while (m.cursorCol < current.size() && isBlank(current.at(m.cursorCol)))
-            ++m.cursorCol;
+        int col = m.cursorCol;
+        while (col < current.size() && isBlank(current.at(col)))
+            ++col;
+        m.setCursor(m.cursorLine, col);
         for (char c : current) {
             if (!isBlank(c))
                 break;
@@ -193,15 +148,11 @@ bool ColorTextWidget::handleKey(int key, int ascii, int state)
             unrecorded(&TextModel::cutText);
         } else if (m.hasSelection) {
             m.deleteSelection();
-        } else if (m.cursorCol < m.lineLength(m.cursorLine)) {
-            ++m.cursorCol;
-            backspaceAction();
-        } else if (m.cursorLine < m.lineCount() - 1) {
-            ++m.cursorLine;
-            m.cursorCol = 0;
-            backspaceAction();
+        } else if (m.cursorCol >= m.lineLength(m.cursorLine) && m.cursorLine == m.lineCount() - 1) {
+            m.clampCursor();
         } else {
-            m.cursorCol = m.lineLength(m.cursorLine);
+            m.moveCursor(TextModel::CharRight);
+            backspaceAction();
         }
         break;
 
@@ -213,68 +164,36 @@ bool ColorTextWidget::handleKey(int key, int ascii, int state)
 
     case Home:
         movement = true;
-        m.cursorCol = 0;
-        if (control)
-            m.cursorLine = 0;
+        m.moveCursor(control ? TextModel::TextStart : TextModel::LineStart);
         break;
 
     case End:
         movement = true;
-        if (control)
-            m.cursorLine = m.lineCount() - 1;
-        m.cursorCol = m.lineLength(m.cursorLine);
+        m.moveCursor(control ? TextModel::TextEnd : TextModel::LineEnd);
         break;
 
     case Left:
         movement = true;
-        if (m.cursorCol > m.lineLength(m.cursorLine))
-            m.cursorCol = m.lineLength(m.cursorLine) - 1;
-        else
-            --m.cursorCol;
-        if (m.cursorCol < 0) {
-            if (m.cursorLine > 0) {
-                --m.cursorLine;
-                m.cursorCol = m.lineLength(m.cursorLine);
-            } else {
-                m.cursorCol = 0;
-            }
-        }
-        if (control)
-            wordLeft();
+        m.moveCursor(control ? TextModel::WordLeft : TextModel::CharLeft);
         break;
 
     case Right:
         movement = true;
-        if (control) {
-            wordRight();
-        } else if (m.cursorCol < m.lineLength(m.cursorLine)) {
-            ++m.cursorCol;
-        } else if (m.cursorLine < m.lineCount() - 1) {
-            ++m.cursorLine;
-            m.cursorCol = 0;
-        }
+        m.moveCursor(control ? TextModel::WordRight : TextModel::CharRight);
         break;
 
     case Up:
-    case Down: {
+    case Down:
         movement = true;
-        const int target = m.cursorLine + (key == Up ? -1 : 1);
-        if (target >= 0 && target < m.lineCount()) {
-            const int column = displayColumn(m.line(m.cursorLine), m.cursorCol);
-            m.cursorLine = target;
-            m.cursorCol = charIndex(m.line(target), column);
-        }
+        m.moveCursor(key == Up ? TextModel::LineUp : TextModel::LineDown);
         break;
-    }
 
     case Prior:
-    case Next: {
+    case Next:
         movement = true;
-        const int page = visibleHeight() / lineHeight_;
-        m.cursorLine = qBound(0, m.cursorLine + (key == Prior ? -page : page), m.lineCount() - 1);
-        m.cursorCol = 0;
+        m.moveCursor(key == Prior ? TextModel::PageUp : TextModel::PageDown,
+                     visibleHeight() / lineHeight_);
         break;
-    }
 
     default: {
         if (m.readOnly)

@@ -8,15 +8,6 @@
 
 #include <QMouseEvent>
 
-namespace {
-
-bool isWordChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-} // namespace
-
 void ColorTextWidget::placeCursor(const QPoint &pos)
 {
     TextModel &m = *text_;
@@ -25,13 +16,10 @@ void ColorTextWidget::placeCursor(const QPoint &pos)
     positionAt(pos, &lineUnder, &column);
     if (lineUnder < 0)
         return; // the cursor stays where it was
-    if (lineUnder >= m.lineCount()) {
-        m.cursorLine = m.lineCount() - 1;
-        m.cursorCol = m.lineLength(m.cursorLine);
-    } else {
-        m.cursorLine = lineUnder;
-        m.cursorCol = charIndex(m.line(lineUnder), column);
-    }
+    if (lineUnder >= m.lineCount())
+        m.moveCursor(TextModel::TextEnd);
+    else
+        m.setCursor(lineUnder, charIndex(m.line(lineUnder), column));
 }
 
 void ColorTextWidget::mousePressEvent(QMouseEvent *event)
@@ -65,15 +53,10 @@ void ColorTextWidget::mousePressEvent(QMouseEvent *event)
         dragging = true;
         // The old selection loses its highlight on all of its lines.
         m.dropSelection(false);
-        if (event->modifiers() & Qt::ShiftModifier) {
+        if (event->modifiers() & Qt::ShiftModifier)
             m.setSelection(oldLine, oldCol, m.cursorLine, m.cursorCol);
-        } else {
-            m.anchorLine = m.headLine = m.cursorLine;
-            m.anchorCol = m.headCol = m.cursorCol;
-            m.hasSelection = false;
-            m.selectionText = QString();
-            XSelection::setText(QString());
-        }
+        else
+            m.anchorAtCursor();
         break;
     default:
         dragging = false;
@@ -119,25 +102,7 @@ void ColorTextWidget::mouseDoubleClickEvent(QMouseEvent *event)
     else if (oldLine != m.anchorLine)
         paintLine(oldLine);
     paintLine(m.anchorLine);
-
-    const QByteArray &text = m.line(m.cursorLine);
-    const int length = int(text.size());
-    int start = m.cursorCol;
-    while (start >= 0 && start < length && isWordChar(text.at(start)))
-        --start;
-    ++start;
-    int end = m.cursorCol;
-    while (end < length && isWordChar(text.at(end)))
-        ++end;
-    if (start < end) {
-        m.anchorLine = m.headLine = m.cursorLine;
-        m.anchorCol = start;
-        m.headCol = end;
-        m.hasSelection = true;
-        m.selectionText = QString::fromLatin1(text.mid(start, end - start));
-        XSelection::setText(m.selectionText);
-    }
-    m.cursorCol = end;
+    m.selectWordAtCursor();
     paintLine(m.cursorLine);
 }
 
@@ -172,7 +137,7 @@ void ColorTextWidget::dragSelect(QMouseEvent *event)
     } else if (pos.y() > visibleHeight()) {
         startScrollTimer(vScrollTimer, vScrollOn, &ColorTextWidget::scrollDown);
     } else {
-        m.cursorLine = qBound(0, lineUnder, m.lineCount() - 1);
+        m.setCursor(lineUnder, m.cursorCol);
         moved = true;
         stopScrollTimer(vScrollTimer, vScrollOn);
     }
@@ -182,7 +147,8 @@ void ColorTextWidget::dragSelect(QMouseEvent *event)
     } else if (pos.x() > visibleWidth()) {
         startScrollTimer(hScrollTimer, hScrollOn, &ColorTextWidget::scrollRight);
     } else {
-        m.cursorCol = qMin(charIndex(m.line(m.cursorLine), column), m.lineLength(m.cursorLine));
+        m.setCursor(m.cursorLine,
+                    qMin(charIndex(m.line(m.cursorLine), column), m.lineLength(m.cursorLine)));
         moved = true;
         stopScrollTimer(hScrollTimer, hScrollOn);
     }
@@ -207,25 +173,26 @@ void ColorTextWidget::dragScrollStep(int dx, int dy)
 
 void ColorTextWidget::scrollUp()
 {
-    text_->cursorLine = qMax(0, contentsY() / lineHeight_ - 1);
+    text_->setCursor(lineAtRow(contentsY() / lineHeight_ - 1), text_->cursorCol);
     dragScrollStep(0, -lineHeight_);
 }
 
 void ColorTextWidget::scrollDown()
 {
-    text_->cursorLine
-            = qMin((contentsY() + visibleHeight()) / lineHeight_ + 1, text_->lineCount() - 1);
+    text_->setCursor(lineAtRow((contentsY() + visibleHeight()) / lineHeight_ + 1),
+                     text_->cursorCol);
     dragScrollStep(0, lineHeight_);
 }
 
 void ColorTextWidget::scrollLeft()
 {
-    text_->cursorCol = qMax(0, text_->cursorCol - 1);
+    text_->setCursor(text_->cursorLine, text_->cursorCol - 1);
     dragScrollStep(-charWidth_, 0);
 }
 
 void ColorTextWidget::scrollRight()
 {
-    text_->cursorCol = qMin(text_->cursorCol + 1, text_->lineLength(text_->cursorLine));
+    text_->setCursor(text_->cursorLine,
+                     qMin(text_->cursorCol + 1, text_->lineLength(text_->cursorLine)));
     dragScrollStep(charWidth_, 0);
 }

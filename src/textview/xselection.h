@@ -17,6 +17,18 @@ QClipboard::Mode mode();
 QString text();
 void setText(const QString &text);
 
+// Holds back the writes of a long run of edits (every removal of a Replace All
+// writes ""): while a batch lives, setText only notes the text, and the last
+// one noted reaches the clipboard once, when the outermost batch ends.
+class Batch
+{
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+};
+
 // Connects the clipboard's change signal of the mode above (selectionChanged or
 // dataChanged) to a receiver's slot or functor.
 template<typename Receiver, typename Slot>

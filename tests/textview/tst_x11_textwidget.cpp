@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QtTest>
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void keysThroughQtEvents();
     void selectionBecomesPrimary();
     void middleClickPastesAnotherClientsPrimary();
+    void findDialogThroughRealKeys();
 
 private:
     QString helper;
@@ -197,6 +199,42 @@ void TestX11TextWidget::middleClickPastesAnotherClientsPrimary()
 
     owner.closeWriteChannel();
     QTRY_VERIFY_WITH_TIMEOUT(owner.state() == QProcess::NotRunning, 20000);
+}
+
+void TestX11TextWidget::findDialogThroughRealKeys()
+{
+    ColorTextWidget w(nullptr, "find", QString(), nullptr);
+    w.resize(300, 150);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setLines({"alpha gamma", "gamma beta"}, false);
+    XSelection::setText(QString()); // the search text starts empty
+
+    // Once the dialog shows, the word and Return arrive as X key events.
+    bool typed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (typed || !dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+            return;
+        typed = true;
+        for (KeySym symbol : {XK_b, XK_e, XK_t, XK_a, XK_Return})
+            sendXKey(dialog, symbol);
+    });
+    poll.start(20);
+    // Nothing may keep the dialog open for good should the keys not arrive.
+    QTimer::singleShot(20000, this, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    w.findText();
+    poll.stop();
+    QVERIFY(typed);
+    QCOMPARE(w.selectedText(), QStringLiteral("beta"));
+    QCOMPARE(w.cursorLine(), 1);
+    QCOMPARE(w.cursorCol(), 10);
+    // The match is the PRIMARY selection.
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("beta"));
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,322 @@
+#include "textview/searchreplace.h"
+
+#include "textview/xselection.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+
+namespace {
+
+// The text edit of the two dialogs. A focused QLineEdit takes Control+A, C and
+// E (select all, copy, end of line) and Up and Down before the window's
+// shortcuts; here those of the dialog (its buttons, the history) win, as they
+// always did. The dialog opens with the cursor after the text and nothing
+// selected (Qt selects the text when the dialog gives the first focus).
+class DialogLineEdit : public QLineEdit
+{
+public:
+    DialogLineEdit(const QString &text, QWidget *parent)
+        : QLineEdit(text, parent)
+    { }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->modifiers() == Qt::NoModifier
+                && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+                event->ignore();
+                return true;
+            }
+            if (key->modifiers() == Qt::ControlModifier) {
+                switch (key->key()) {
+                case Qt::Key_F:
+                case Qt::Key_R:
+                case Qt::Key_A:
+                case Qt::Key_C:
+                case Qt::Key_E:
+                    event->ignore();
+                    return true;
+                default:
+                    break;
+                }
+            }
+        }
+        return QLineEdit::event(event);
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (!focused) {
+            focused = true;
+            deselect();
+            end(false);
+        }
+    }
+
+private:
+    bool focused = false;
+};
+
+QKeySequence control(Qt::Key key)
+{
+    return QKeySequence(QKeyCombination(Qt::ControlModifier, key));
+}
+
+QLabel *label(const QString &text, QWidget *parent, int x, int y, int width, int height)
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(x, y, width, height);
+    return l;
+}
+
+template<typename Button>
+Button *button(const QString &text, const char *name, QWidget *parent, const QRect &geometry)
+{
+    auto *b = new Button(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+QDialog *newDialog(QWidget *parent, const QString &caption, int width, int height)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setModal(true);
+    dialog->setWindowTitle(caption);
+    dialog->setFixedSize(width, height);
+    return dialog;
+}
+
+// The Find or Replace button (Return) and Cancel (Escape rejects the dialog).
+void addButtons(QDialog *dialog, const QString &acceptText, const QRect &acceptGeometry,
+                const QRect &cancelGeometry)
+{
+    auto *accept = button<QPushButton>(acceptText, "accept", dialog, acceptGeometry);
+    accept->setDefault(true);
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto *cancel = button<QPushButton>(QStringLiteral("Cancel"), "cancel", dialog, cancelGeometry);
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+// Texts are kept as 8-bit Latin-1: a character beyond it becomes "?".
+QString latin1(const QString &text)
+{
+    return QString::fromLatin1(text.toLatin1());
+}
+
+} // namespace
+
+SearchReplace::SearchReplace(QWidget *editor)
+    : editor(editor)
+{ }
+
+SearchReplace::~SearchReplace() = default;
+
+const FindRequest *SearchReplace::lastFind() const
+{
+    return findHistory.empty() ? nullptr : &findHistory.back();
+}
+
+const ReplaceRequest *SearchReplace::lastReplace() const
+{
+    return replaceHistory.empty() ? nullptr : &replaceHistory.back();
+}
+
+const FindRequest *SearchReplace::askFind()
+{
+    findPosition = -1;
+    QDialog *dialog = newDialog(editor, QStringLiteral("Find"), 245, 150);
+    findDialog = dialog;
+
+    label(QStringLiteral("Search String:"), dialog, 10, 5, 85, 25);
+    label(QStringLiteral("(Use arrows to scroll)"), dialog, 105, 5, 135, 25);
+    findEdit = new DialogLineEdit(XSelection::text(), dialog);
+    findEdit->setObjectName(QStringLiteral("search"));
+    findEdit->setGeometry(5, 30, 235, 25);
+
+    label(QStringLiteral("Direction:"), dialog, 10, 60, 65, 25);
+    auto *box = new QGroupBox(dialog);
+    box->setGeometry(80, 60, 155, 25);
+    forwardButton
+            = button<QRadioButton>(QStringLiteral("&Forward"), "forward", box, QRect(5, 2, 70, 20));
+    forwardButton->setShortcut(control(Qt::Key_F));
+    forwardButton->setChecked(true);
+    reverseButton = button<QRadioButton>(QStringLiteral("&Reverse"), "reverse", box,
+                                         QRect(80, 2, 70, 20));
+    reverseButton->setShortcut(control(Qt::Key_R));
+    allButton = nullptr;
+
+    caseBox = button<QCheckBox>(QStringLiteral("&Case Sensitive"), "case", dialog,
+                                QRect(5, 90, 115, 25));
+    caseBox->setShortcut(control(Qt::Key_C));
+    regexBox = button<QCheckBox>(QStringLiteral("Reg. &Expression"), "regex", dialog,
+                                 QRect(125, 90, 115, 25));
+    regexBox->setShortcut(control(Qt::Key_E));
+    addButtons(dialog, QStringLiteral("Find"), QRect(70, 120, 50, 25), QRect(125, 120, 50, 25));
+
+    connect(new QShortcut(QKeySequence(Qt::Key_Up), dialog), &QShortcut::activated, this,
+            &SearchReplace::searchScrollBack);
+    connect(new QShortcut(QKeySequence(Qt::Key_Down), dialog), &QShortcut::activated, this,
+            &SearchReplace::searchScrollForward);
+
+    findEdit->setFocus();
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    FindRequest request;
+    if (accepted && findDialog) {
+        request.pattern = latin1(findEdit->text());
+        request.direction = forwardButton->isChecked() ? 0 : 1;
+        request.caseSensitive = caseBox->isChecked();
+        request.regularExpression = regexBox->isChecked();
+    }
+    const bool kept = findDialog;
+    delete findDialog;
+    findEdit = nullptr;
+    forwardButton = reverseButton = nullptr;
+    caseBox = regexBox = nullptr;
+    if (!accepted || !kept)
+        return nullptr;
+    findHistory.push_back(request);
+    return &findHistory.back();
+}
+
+const ReplaceRequest *SearchReplace::askReplace()
+{
+    replacePosition = -1;
+    QDialog *dialog = newDialog(editor, QStringLiteral("Replace"), 290, 205);
+    replaceDialog = dialog;
+
+    label(QStringLiteral("Search String:"), dialog, 10, 5, 90, 25);
+    label(QStringLiteral("(Use arrows to scroll)"), dialog, 150, 5, 135, 25);
+    replaceSearchEdit = new DialogLineEdit(XSelection::text(), dialog);
+    replaceSearchEdit->setObjectName(QStringLiteral("search"));
+    replaceSearchEdit->setGeometry(5, 30, 280, 25);
+    label(QStringLiteral("Replace String:"), dialog, 10, 60, 90, 25);
+    replacementEdit = new DialogLineEdit(QString(), dialog);
+    replacementEdit->setObjectName(QStringLiteral("replacement"));
+    replacementEdit->setGeometry(5, 85, 280, 25);
+
+    label(QStringLiteral("Direction:"), dialog, 10, 115, 65, 25);
+    auto *box = new QGroupBox(dialog);
+    box->setGeometry(80, 115, 200, 25);
+    forwardButton
+            = button<QRadioButton>(QStringLiteral("&Forward"), "forward", box, QRect(5, 2, 70, 20));
+    forwardButton->setShortcut(control(Qt::Key_F));
+    forwardButton->setChecked(true);
+    reverseButton = button<QRadioButton>(QStringLiteral("&Reverse"), "reverse", box,
+                                         QRect(80, 2, 70, 20));
+    reverseButton->setShortcut(control(Qt::Key_R));
+    allButton = button<QRadioButton>(QStringLiteral("&All"), "all", box, QRect(155, 2, 40, 20));
+    allButton->setShortcut(control(Qt::Key_A));
+
+    caseBox = button<QCheckBox>(QStringLiteral("&Case Sensitive"), "case", dialog,
+                                QRect(25, 145, 115, 25));
+    caseBox->setShortcut(control(Qt::Key_C));
+    regexBox = button<QCheckBox>(QStringLiteral("Reg. &Expression"), "regex", dialog,
+                                 QRect(150, 145, 115, 25));
+    regexBox->setShortcut(control(Qt::Key_E));
+    addButtons(dialog, QStringLiteral("Replace"), QRect(92, 175, 50, 25), QRect(147, 175, 50, 25));
+
+    connect(new QShortcut(QKeySequence(Qt::Key_Up), dialog), &QShortcut::activated, this,
+            &SearchReplace::replaceScrollBack);
+    connect(new QShortcut(QKeySequence(Qt::Key_Down), dialog), &QShortcut::activated, this,
+            &SearchReplace::replaceScrollForward);
+
+    replaceSearchEdit->setFocus();
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    ReplaceRequest request;
+    if (accepted && replaceDialog) {
+        request.pattern = latin1(replaceSearchEdit->text());
+        request.replacement = latin1(replacementEdit->text());
+        request.direction = forwardButton->isChecked() ? 0 : reverseButton->isChecked() ? 1 : 2;
+        request.caseSensitive = caseBox->isChecked();
+        request.regularExpression = regexBox->isChecked();
+    }
+    const bool kept = replaceDialog;
+    delete replaceDialog;
+    replaceSearchEdit = replacementEdit = nullptr;
+    forwardButton = reverseButton = allButton = nullptr;
+    caseBox = regexBox = nullptr;
+    if (!accepted || !kept)
+        return nullptr;
+    replaceHistory.push_back(request);
+    return &replaceHistory.back();
+}
+
+// ---------------------------------------------------------------------------
+// History recall
+
+void SearchReplace::fillFind(const FindRequest *request)
+{
+    if (!findDialog)
+        return;
+    findEdit->setText(request ? request->pattern : QString());
+    (request && request->direction != 0 ? reverseButton : forwardButton)->setChecked(true);
+    caseBox->setChecked(request && request->caseSensitive);
+    regexBox->setChecked(request && request->regularExpression);
+}
+
+void SearchReplace::fillReplace(const ReplaceRequest *request)
+{
+    if (!replaceDialog)
+        return;
+    replaceSearchEdit->setText(request ? request->pattern : QString());
+    replacementEdit->setText(request ? request->replacement : QString());
+    const int direction = request ? request->direction : 0;
+    (direction == 1 ? reverseButton : direction == 2 ? allButton : forwardButton)->setChecked(true);
+    caseBox->setChecked(request && request->caseSensitive);
+    regexBox->setChecked(request && request->regularExpression);
+}
+
+void SearchReplace::searchScrollBack()
+{
+    if (findHistory.empty())
+        return;
+    findPosition = findPosition < 0 ? int(findHistory.size()) - 1 : qMax(0, findPosition - 1);
+    fillFind(&findHistory[size_t(findPosition)]);
+}
+
+void SearchReplace::searchScrollForward()
+{
+    if (findPosition < 0)
+        return;
+    if (findPosition + 1 < int(findHistory.size())) {
+        ++findPosition;
+        fillFind(&findHistory[size_t(findPosition)]);
+    } else {
+        findPosition = -1;
+        fillFind(nullptr);
+    }
+}
+
+void SearchReplace::replaceScrollBack()
+{
+    if (replaceHistory.empty())
+        return;
+    replacePosition
+            = replacePosition < 0 ? int(replaceHistory.size()) - 1 : qMax(0, replacePosition - 1);
+    fillReplace(&replaceHistory[size_t(replacePosition)]);
+}
+
+void SearchReplace::replaceScrollForward()
+{
+    if (replacePosition < 0)
+        return;
+    if (replacePosition + 1 < int(replaceHistory.size())) {
+        ++replacePosition;
+        fillReplace(&replaceHistory[size_t(replacePosition)]);
+    } else {
+        replacePosition = -1;
+        fillReplace(nullptr);
+    }
+}
