@@ -2,7 +2,9 @@
 // application's own launcher) and used as a user would, with the shipped
 // generic module: a double click on a C file opens it in an editor window
 // coloured by the module's syntax, typed text is saved with Ctrl+S, and a
-// second double click raises that window instead of opening another.
+// second double click raises that window instead of opening another; the
+// editor's Find dialog, opened and answered with keys from the X server,
+// selects the word.
 #include "../tree/treefixture.h"
 #include "app/applauncher.h"
 #include "common/launcher.h"
@@ -10,7 +12,14 @@
 #include "textview/colortextwidget.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QtTest>
+
+// Xlib last: its macros clash with Qt's names.
+#include "x11util.h"
+
+#include <X11/keysym.h>
 
 class TestX11Workbench : public treefixture::ShellTest
 {
@@ -134,6 +143,24 @@ void TestX11Workbench::doubleClickEditsAFile()
     QFile saved(root + QStringLiteral("/hello.c"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), "// hi\n" + source);
+
+    // Ctrl+F from the X server opens Find; the word and Return find it.
+    bool typed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (typed || !dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+            return;
+        typed = true;
+        for (KeySym symbol : {XK_r, XK_e, XK_t, XK_u, XK_r, XK_n, XK_Return})
+            sendXKey(dialog, symbol);
+    });
+    poll.start(20);
+    sendXKey(editor, XK_f, ControlMask);
+    QTRY_VERIFY_WITH_TIMEOUT(typed, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(text->selectedText(), QStringLiteral("return"), 10000);
+    poll.stop();
+    QCOMPARE(text->cursorLine(), 3);
 
     // A second double click raises the same window.
     shell->activateWindow();

@@ -1,10 +1,13 @@
-#include "x11util.h"
-
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <cstring>
 
 // Xlib last: its macros clash with Qt's names.
+#include "x11util.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -120,4 +123,25 @@ void X11Program::sendDeleteWindow(Window window) const
 bool X11Program::finished()
 {
     return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit;
+}
+
+void sendXKey(QWidget *window, KeySym symbol, unsigned state)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11->display();
+    XKeyEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.display = display;
+    event.window = Window(window->winId());
+    event.root = DefaultRootWindow(display);
+    event.time = 0;
+    event.x = event.y = event.x_root = event.y_root = 1;
+    event.state = state;
+    event.keycode = XKeysymToKeycode(display, symbol);
+    event.same_screen = True;
+    event.type = KeyPress;
+    XSendEvent(display, event.window, True, KeyPressMask, reinterpret_cast<XEvent *>(&event));
+    event.type = KeyRelease;
+    XSendEvent(display, event.window, True, KeyReleaseMask, reinterpret_cast<XEvent *>(&event));
+    XFlush(display);
 }

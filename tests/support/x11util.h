@@ -11,6 +11,12 @@
 
 #include <X11/Xlib.h>
 
+class QWidget;
+
+// Sends a key press and release to a window as the X server would, so that Qt
+// turns keycode and state (ShiftMask, ControlMask...) into a QKeyEvent itself.
+void sendXKey(QWidget *window, KeySym symbol, unsigned state = 0);
+
 // A program started on the X server: HOME is home, the platform xcb, and
 // MODULEPATH is modules. Its standard error is passed through. Killed if it
 // still runs when this goes.

@@ -15,41 +15,15 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
+#include "x11util.h"
+
 #include <X11/keysym.h>
 
 namespace {
 
 // X's names, taken before the macros that clash with Qt's go.
-constexpr int xKeyPress = KeyPress;
-constexpr int xKeyRelease = KeyRelease;
-constexpr long xKeyPressMask = KeyPressMask;
-constexpr long xKeyReleaseMask = KeyReleaseMask;
 constexpr unsigned xShift = ShiftMask;
 constexpr unsigned xControl = ControlMask;
-
-// Sends a key press and release to a window as the X server would, so that Qt
-// turns keycode and state into a QKeyEvent itself.
-void sendXKey(QWidget *window, KeySym symbol, unsigned state = 0)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11->display();
-    XKeyEvent event;
-    std::memset(&event, 0, sizeof event);
-    event.display = display;
-    event.window = Window(window->winId());
-    event.root = DefaultRootWindow(display);
-    event.time = 0;
-    event.x = event.y = event.x_root = event.y_root = 1;
-    event.state = state;
-    event.keycode = XKeysymToKeycode(display, symbol);
-    event.same_screen = True;
-    event.type = xKeyPress;
-    XSendEvent(display, event.window, True, xKeyPressMask, reinterpret_cast<XEvent *>(&event));
-    event.type = xKeyRelease;
-    XSendEvent(display, event.window, True, xKeyReleaseMask, reinterpret_cast<XEvent *>(&event));
-    XFlush(display);
-}
 
 } // namespace
 
