@@ -1,12 +1,14 @@
 #include "capture/child.h"
 
+#include "common/encoding.h"
+
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -128,23 +130,27 @@ bool Child::start(const QString &command)
     paused = false;
     stopped = false;
     outputEnded = false;
+    startErrno = 0;
 
     // Everything the new process needs is made before the fork.
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputChannel) != 0) {
+        startErrno = errno;
         inputChannel[0] = inputChannel[1] = -1;
         return false;
     }
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, outputChannel) != 0) {
+        startErrno = errno;
         outputChannel[0] = outputChannel[1] = -1;
         closeChannels();
         return false;
     }
     if (!raiseAboveStandard(inputChannel[0]) || !raiseAboveStandard(inputChannel[1])
         || !raiseAboveStandard(outputChannel[0]) || !raiseAboveStandard(outputChannel[1])) {
+        startErrno = errno;
         closeChannels();
         return false;
     }
-    QByteArray commandBytes = QFile::encodeName(command);
+    QByteArray commandBytes = toBytes(command);
     char sh[] = "sh";
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, commandBytes.data(), nullptr};
@@ -152,6 +158,7 @@ bool Child::start(const QString &command)
     installReaper();
     pid = fork();
     if (pid < 0) {
+        startErrno = errno;
         pid = -1;
         closeChannels();
         return false;
@@ -163,6 +170,7 @@ bool Child::start(const QString &command)
     closed = ::close(outputChannel[1]) == 0 && closed;
     inputChannel[0] = outputChannel[1] = -1;
     if (!closed || !setNonBlocking(inputChannel[1]) || !setNonBlocking(outputChannel[0])) {
+        startErrno = errno;
         // The process runs on, unwatched; it sees its channels closed.
         closeChannels();
         return false;
@@ -185,10 +193,11 @@ void Child::stdoutMonitor(int fd)
         return;
     char buffer[4096];
     ssize_t count = ::read(fd, buffer, sizeof buffer - 1);
-    if (count < 0)
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
-    if (count == 0) {
-        // A socket at its end stays readable: stop watching it.
+    if (count <= 0) {
+        // The end of the output, or a read error that would only repeat: a
+        // socket in either state stays readable, so stop watching it.
         outputEnded = true;
         if (outputNotifier)
             outputNotifier->setEnabled(false);
@@ -296,7 +305,7 @@ bool Child::startDetached(const QString &directory, const QString &command)
     if (detachedStartHook())
         return detachedStartHook()(directory, command);
 
-    QByteArray commandBytes = QFile::encodeName(command);
+    QByteArray commandBytes = toBytes(command);
     char sh[] = "sh";
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, commandBytes.data(), nullptr};
@@ -309,6 +318,11 @@ bool Child::startDetached(const QString &directory, const QString &command)
         _exit(255);
     }
     return true;
+}
+
+QString Child::startError() const
+{
+    return startErrno ? QString::fromLocal8Bit(std::strerror(startErrno)) : QString();
 }
 
 void Child::setDetachedStartHook(DetachedStartHook hook)

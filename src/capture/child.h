@@ -28,8 +28,10 @@ public:
     Child();
     ~Child() override;
 
-    // Runs "/bin/sh -c command"; false when a step fails.
+    // Runs "/bin/sh -c command" (the command's bytes as toBytes gives them);
+    // false when a step fails, and startError() then says why.
     bool start(const QString &command);
+    QString startError() const;
     // Queues text (Latin-1) for the command's standard input; false when no
     // command runs.
     bool write(const QString &text);
@@ -69,6 +71,7 @@ private:
     bool paused = false;
     bool stopped = false;
     bool outputEnded = false;
+    int startErrno = 0; // why the last start failed; 0 when it did not
 };
 
 // The SIGCHLD handler: reaps every finished child without blocking. Installed
