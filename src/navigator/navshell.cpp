@@ -167,7 +167,7 @@ NavShell::NavShell(QApplication *app, const char *, const QByteArray &projectNam
     addPreferencesItems();
     addExitItem();
 
-    captureWindow = new CaptureDialog;
+    captureWindow = new CaptureDialog(this, [this] { return currentModule; });
 
     navPreferences->applyGeometry(this);
 
