@@ -299,7 +299,7 @@ bool ColorTextWidget::updateContentsWidth()
     if (text_->wrapMode != 2) {
         const int end = qMin(last, lineCount() - 1);
         for (int l = first; l <= end; ++l)
-            w = qMax(w, displayColumn(line(l), lineLength(l)) * charWidth_);
+            w = qMax(w, text_->displayColumnOf(l, lineLength(l)) * charWidth_);
     }
     w += widthSlack;
     const bool changed = w != contentsW;
@@ -315,7 +315,7 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
     const int y = contentsY();
     resizing = true;
     const int l = qBound(0, line, lineCount() - 1);
-    ensureVisible(displayColumn(this->line(l), index) * charWidth_, l * lineHeight_, charWidth_,
+    ensureVisible(text_->displayColumnOf(l, index) * charWidth_, l * lineHeight_, charWidth_,
                   lineHeight_);
     resizing = false;
     return contentsX() != x || contentsY() != y;
@@ -594,16 +594,19 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
     const int endCol = (vw - originX + w - 1) / w;
     const int cellCount = qMax(0, endCol - firstCol);
 
-    const QByteArray &text = line(lineNumber);
+    // Read in place: painting leaves packed output lines packed.
+    const QByteArrayView text = text_->lineView(lineNumber);
     const int length = int(text.size());
-    const char *data = text.constData();
+    const char *data = text.data();
 
     // Walk the line as far as the right edge: the glyph of every cell in view,
-    // and the display column of every index from the first one in view on.
+    // and the display column of every index from the first one in view on. A
+    // long line is walked from its last checkpoint before the view.
     cellGlyph.assign(size_t(cellCount), 0);
     columnOf.clear();
-    int column = 0;
-    int index = 0;
+    const std::pair<int, int> start = text_->columnCheckpoint(lineNumber, firstCol);
+    int column = start.second;
+    int index = start.first;
     int base = -1; // the first index whose cells reach into the view
     for (; index < length && column < endCol; ++index) {
         const unsigned char code = static_cast<unsigned char>(data[index]);
@@ -757,7 +760,7 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
     if (lineNumber == text_->cursorLine) {
         const int cursorColumn = text_->cursorCol >= base && text_->cursorCol <= known
                 ? D(text_->cursorCol)
-                : displayColumn(text, text_->cursorCol);
+                : text_->displayColumnOf(lineNumber, text_->cursorCol);
         const int x = originX + w * qMax(0, cursorColumn);
         painter.setPen(isDark(background) ? QColor(Qt::white) : QColor(Qt::black));
         painter.drawLine(x, y, x, y + lh - 1);
