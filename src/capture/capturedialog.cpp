@@ -504,19 +504,21 @@ void CaptureDialog::displayWin()
 
 bool CaptureDialog::isMenuAccelerator(QKeyCombination key) const
 {
-    const QList<QAction *> menus = menuBar()->actions();
-    for (QAction *menuEntry : menus) {
-        QMenu *menu = menuEntry->menu();
-        if (!menu)
-            continue;
-        const QList<QAction *> entries = menu->actions();
+    // The entries of the menu bar's menus and of their submenus.
+    std::function<bool(const QList<QAction *> &)> holds = [&](const QList<QAction *> &entries) {
         for (QAction *entry : entries) {
+            if (QMenu *submenu = entry->menu()) {
+                if (holds(submenu->actions()))
+                    return true;
+                continue;
+            }
             const QKeySequence shortcut = entry->shortcut();
             if (entry->isEnabled() && shortcut.count() == 1 && shortcut[0] == key)
                 return true;
         }
-    }
-    return false;
+        return false;
+    };
+    return holds(menuBar()->actions());
 }
 
 bool CaptureDialog::eventFilter(QObject *watched, QEvent *event)
