@@ -87,11 +87,13 @@ class DescriptorDrought
 public:
     void begin()
     {
+        const int open = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        taken.push_back(open);
         getrlimit(RLIMIT_NOFILE, &saved);
         rlimit low = saved;
         low.rlim_cur = rlim_t(highestDescriptor() + 8);
         setrlimit(RLIMIT_NOFILE, &low);
-        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+        for (int fd = ::dup(open); fd >= 0; fd = ::dup(open))
             taken.push_back(fd);
         active = true;
     }
@@ -538,9 +540,9 @@ void TestCaptureDialog::deletedWhileRunning()
 {
     const QString fifo = folder + u"/go"_s;
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const int descriptorsBefore = descriptorCount();
 
     auto *dialog = new CaptureDialog;
+    const int descriptorsBefore = descriptorCount();
     dialog->runInDirectory(folder, u"echo $$; read x < go; echo done"_s, QString(), u"Wait"_s,
                            QString(), true);
     QTRY_VERIFY_WITH_TIMEOUT(::paneText(*dialog).count(u'\n') >= 3, 5000);
