@@ -8,18 +8,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
-
-Child::DetachedStartHook &detachedStartHook()
-{
-    static Child::DetachedStartHook hook;
-    return hook;
-}
 
 // Installed before the first fork of any kind, so that no child, captured or
 // detached, is ever left a zombie.
@@ -129,19 +124,23 @@ bool Child::start(const QString &command)
     paused = false;
     stopped = false;
     outputEnded = false;
+    startErrno = 0;
 
     // Everything the new process needs is made before the fork.
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputChannel) != 0) {
+        startErrno = errno;
         inputChannel[0] = inputChannel[1] = -1;
         return false;
     }
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, outputChannel) != 0) {
+        startErrno = errno;
         outputChannel[0] = outputChannel[1] = -1;
         closeChannels();
         return false;
     }
     if (!raiseAboveStandard(inputChannel[0]) || !raiseAboveStandard(inputChannel[1])
         || !raiseAboveStandard(outputChannel[0]) || !raiseAboveStandard(outputChannel[1])) {
+        startErrno = errno;
         closeChannels();
         return false;
     }
@@ -153,6 +152,7 @@ bool Child::start(const QString &command)
     installReaper();
     pid = fork();
     if (pid < 0) {
+        startErrno = errno;
         pid = -1;
         closeChannels();
         return false;
@@ -164,6 +164,7 @@ bool Child::start(const QString &command)
     closed = ::close(outputChannel[1]) == 0 && closed;
     inputChannel[0] = outputChannel[1] = -1;
     if (!closed || !setNonBlocking(inputChannel[1]) || !setNonBlocking(outputChannel[0])) {
+        startErrno = errno;
         // The process runs on, unwatched; it sees its channels closed.
         closeChannels();
         return false;
@@ -186,10 +187,11 @@ void Child::stdoutMonitor(int fd)
         return;
     char buffer[4096];
     ssize_t count = ::read(fd, buffer, sizeof buffer - 1);
-    if (count < 0)
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
-    if (count == 0) {
-        // A socket at its end stays readable: stop watching it.
+    if (count <= 0) {
+        // The end of the output, or a read error that would only repeat: a
+        // socket in either state stays readable, so stop watching it.
         outputEnded = true;
         if (outputNotifier)
             outputNotifier->setEnabled(false);
@@ -198,7 +200,7 @@ void Child::stdoutMonitor(int fd)
     }
     buffer[count] = '\0';
     // The chunk ends at its first NUL byte.
-    emit output(QString::fromLatin1(buffer));
+    Q_EMIT output(QString::fromLatin1(buffer));
 }
 
 void Child::stdinMonitor(int fd)
@@ -287,15 +289,13 @@ void Child::exitChild()
     paused = false;
     // Last step: the receiver may delete this object.
     if (notifyExit)
-        emit exit(!stopped);
+        Q_EMIT exit(!stopped);
 }
 
 bool Child::startDetached(const QString &directory, const QString &command)
 {
     if (!directory.isEmpty())
         setCurrentDirectory(directory);
-    if (detachedStartHook())
-        return detachedStartHook()(directory, command);
 
     QByteArray commandBytes = toBytes(command);
     char sh[] = "sh";
@@ -312,7 +312,7 @@ bool Child::startDetached(const QString &directory, const QString &command)
     return true;
 }
 
-void Child::setDetachedStartHook(DetachedStartHook hook)
+QString Child::startError() const
 {
-    detachedStartHook() = std::move(hook);
+    return startErrno ? QString::fromLocal8Bit(std::strerror(startErrno)) : QString();
 }

@@ -20,16 +20,13 @@ class Child : public QObject
 {
     Q_OBJECT
 public:
-    // Replaces the fork of startDetached (tests record the starts with it).
-    // The working directory still changes as usual; the hook's answer is
-    // startDetached's. A null hook restores the real start.
-    using DetachedStartHook = std::function<bool(const QString &directory, const QString &command)>;
-
     Child();
     ~Child() override;
 
-    // Runs "/bin/sh -c command"; false when a step fails.
+    // Runs "/bin/sh -c command" (the command's bytes as toBytes gives them);
+    // false when a step fails, and startError() then says why.
     bool start(const QString &command);
+    QString startError() const;
     // Queues text (Latin-1) for the command's standard input; false when no
     // command runs.
     bool write(const QString &text);
@@ -45,7 +42,6 @@ public:
     // waiting for it. A non-empty directory becomes the program's working
     // directory first (and stays so). False when the fork fails.
     static bool startDetached(const QString &directory, const QString &command);
-    static void setDetachedStartHook(DetachedStartHook hook);
 
 public Q_SLOTS:
     void exitChild();
@@ -69,6 +65,7 @@ private:
     bool paused = false;
     bool stopped = false;
     bool outputEnded = false;
+    int startErrno = 0; // why the last start failed; 0 when it did not
 };
 
 // The SIGCHLD handler: reaps every finished child without blocking. Installed

@@ -90,6 +90,7 @@ QString DialogPrompter::file(const FileRequest &request)
     case SaveFile:
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
         break;
     case ExistingDirectory:
         dialog->setFileMode(QFileDialog::Directory);

@@ -34,6 +34,7 @@ public:
         QString caption;
         QString start; // folder or file the chooser starts at
         QString filter;
+        bool confirmOverwrite = true; // SaveFile: ask before replacing a file
     };
 
     virtual ~Prompter();

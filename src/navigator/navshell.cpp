@@ -114,7 +114,7 @@ NavShell::NavShell(QApplication *, const char *, const QByteArray &projectName)
     addPreferencesItems();
     addExitItem();
 
-    captureWindow = new CaptureDialog;
+    captureWindow = new CaptureDialog(this);
 
     navPreferences->applyGeometry(this);
 

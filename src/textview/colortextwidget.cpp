@@ -408,7 +408,7 @@ bool ColorTextWidget::updateContentsWidth()
     if (text_->wrapMode != 2) {
         const int end = qMin(last, lineCount() - 1);
         for (int l = first; l <= end; ++l)
-            w = qMax(w, displayColumn(line(l), lineLength(l)) * charWidth_);
+            w = qMax(w, text_->displayColumnOf(l, lineLength(l)) * charWidth_);
     }
     w += widthSlack;
     const bool changed = w != contentsW;
@@ -427,7 +427,7 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
     const QScopedValueRollback<bool> guard(resizing, true);
     const int l = qBound(0, line, lineCount() - 1);
     if (text_->wrapMode != 2) {
-        ensureVisible(displayColumn(this->line(l), index) * charWidth_, firstRowOf(l) * lineHeight_,
+        ensureVisible(text_->displayColumnOf(l, index) * charWidth_, firstRowOf(l) * lineHeight_,
                       charWidth_, lineHeight_);
     } else {
         // The last row of the line comes into view. Where a line lands depends
@@ -833,18 +833,21 @@ void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int o
     const int endCol = qMin(rowEnd, (vw - originX + w - 1) / w);
     const int cellCount = qMax(0, endCol - firstCol);
 
-    const QByteArray &text = line(lineNumber);
+    // Read in place: painting leaves packed output lines packed.
+    const QByteArrayView text = text_->lineView(lineNumber);
     const int length = int(text.size());
-    const char *data = text.constData();
+    const char *data = text.data();
 
     // Walk the line as far as the row's right end: the glyph of every cell in
     // view, and the display column of every index from the first one in view
-    // on. The rows of one line continue the walk where the row above left it.
+    // on. A long line is walked from its last checkpoint before the view; the
+    // rows of one line continue the walk where the row above left it.
     cellGlyph.assign(size_t(cellCount), 0);
     columnOf.clear();
-    int index = 0;
-    int column = 0;
-    if (rowStart > 0 && walkColumn <= firstCol) {
+    const std::pair<int, int> start = text_->columnCheckpoint(lineNumber, firstCol);
+    int index = start.first;
+    int column = start.second;
+    if (rowStart > 0 && walkColumn <= firstCol && walkColumn > column) {
         index = walkIndex;
         column = walkColumn;
     }
@@ -1011,7 +1014,7 @@ void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int o
         const int cursorColumn = qMax(0,
                                       text_->cursorCol >= base && text_->cursorCol <= known
                                               ? D(text_->cursorCol)
-                                              : displayColumn(text, text_->cursorCol));
+                                              : text_->displayColumnOf(lineNumber, text_->cursorCol));
         if (cursorColumn >= rowStart && cursorColumn < rowEnd) {
             const int x = originX + w * cursorColumn;
             painter.setPen(isDark(background) ? QColor(Qt::white) : QColor(Qt::black));

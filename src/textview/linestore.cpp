@@ -6,9 +6,18 @@
 #include <new>
 #include <utility>
 
+static_assert(sizeof(quintptr) == 8, "packed entries need 64 bits");
+
 namespace {
 const int chunkSlots = 4096;
-}
+const qsizetype segmentSize = qsizetype(1) << 20;
+// Longer lines are few and cost little beside their bytes: they stay unpacked,
+// so that their length is known without counting it.
+const qsizetype packLimit = 65536;
+// A packed entry: segment number above offsetBits, the offset below, then the tag bit.
+const int offsetBits = 40;
+const quint64 offsetMask = (quint64(1) << offsetBits) - 1;
+} // namespace
 
 LineStore::~LineStore()
 {
@@ -16,7 +25,7 @@ LineStore::~LineStore()
     std::free(table);
 }
 
-QByteArray *LineStore::newLine()
+QByteArray *LineStore::newLine() const
 {
     if (!freeSlots.empty()) {
         QByteArray *slot = freeSlots.back();
@@ -37,16 +46,99 @@ void LineStore::deleteLine(QByteArray *line)
     freeSlots.push_back(line);
 }
 
+void LineStore::deleteEntry(Entry e)
+{
+    if (isPacked(e))
+        --packedCount;
+    else
+        deleteLine(reinterpret_cast<QByteArray *>(e));
+}
+
+const char *LineStore::packedData(Entry e) const
+{
+    const quint64 bits = quint64(e) >> 1;
+    return segments[size_t(bits >> offsetBits)].data + (bits & offsetMask);
+}
+
+QByteArrayView LineStore::view(int index) const
+{
+    const Entry e = table[physical(index)];
+    if (isPacked(e)) {
+        const char *data = packedData(e);
+        return QByteArrayView(data, qsizetype(std::strlen(data)));
+    }
+    return QByteArrayView(*reinterpret_cast<const QByteArray *>(e));
+}
+
+QByteArray *LineStore::lineAt(int index) const
+{
+    Entry &e = table[physical(index)];
+    if (isPacked(e))
+        return unpack(e);
+    return reinterpret_cast<QByteArray *>(e);
+}
+
+QByteArray *LineStore::unpack(Entry &entry) const
+{
+    const quint64 bits = quint64(entry) >> 1;
+    const Segment &segment = segments[size_t(bits >> offsetBits)];
+    char *data = segment.data + (bits & offsetMask);
+    const qsizetype size = qsizetype(std::strlen(data));
+    QByteArray *line = newLine();
+    if (size > 0) {
+        // The line shares the segment's bytes and holds a reference on them.
+        QByteArray::DataPointer &shared = const_cast<QByteArray &>(segment.block).data_ptr();
+        shared.d_ptr()->ref();
+        *line = QByteArray(QByteArray::DataPointer(shared.d_ptr(), data, size));
+    }
+    entry = reinterpret_cast<Entry>(line);
+    --packedCount;
+    return line;
+}
+
+LineStore::Entry LineStore::packBytes(const char *data, qsizetype size)
+{
+    if (segments.empty() || segments.back().capacity - segments.back().used < size + 1) {
+        if (segments.size() >= (size_t(1) << (63 - offsetBits)))
+            throw std::bad_alloc();
+        Segment segment;
+        segment.capacity = qMax(segmentSize, size + 1);
+        // Written only through `data`: the block is never detached or resized.
+        segment.block = QByteArray(segment.capacity, Qt::Uninitialized);
+        segment.data = segment.block.data();
+        segments.push_back(std::move(segment));
+    }
+    Segment &segment = segments.back();
+    std::memcpy(segment.data + segment.used, data, size_t(size));
+    segment.data[segment.used + size] = '\0';
+    const quint64 bits = (quint64(segments.size() - 1) << offsetBits) | quint64(segment.used);
+    segment.used += size + 1;
+    ++packedCount;
+    return Entry((bits << 1) | 1);
+}
+
+void LineStore::releaseSegmentsIfUnused()
+{
+    // Unpacked lines keep their own references on the bytes they share.
+    if (packedCount == 0 && !segments.empty())
+        segments.clear();
+}
+
 void LineStore::clear()
 {
-    for (int i = 0; i < count; ++i)
-        table[physical(i)]->~QByteArray();
+    for (int i = 0; i < count; ++i) {
+        const Entry e = table[physical(i)];
+        if (!isPacked(e))
+            reinterpret_cast<QByteArray *>(e)->~QByteArray();
+    }
     count = 0;
     gapStart = 0;
     chunks.clear();
     chunkUsed = 0;
     freeSlots.clear();
     freeSlots.shrink_to_fit();
+    segments.clear();
+    packedCount = 0;
 }
 
 void LineStore::moveGap(int index)
@@ -54,11 +146,10 @@ void LineStore::moveGap(int index)
     const int gap = gapLength();
     if (index < gapStart) {
         // Lines index..gapStart-1 move to the end of the gap.
-        std::memmove(table + index + gap, table + index,
-                     sizeof(QByteArray *) * size_t(gapStart - index));
+        std::memmove(table + index + gap, table + index, sizeof(Entry) * size_t(gapStart - index));
     } else if (index > gapStart) {
         std::memmove(table + gapStart, table + gapStart + gap,
-                     sizeof(QByteArray *) * size_t(index - gapStart));
+                     sizeof(Entry) * size_t(index - gapStart));
     }
     gapStart = index;
 }
@@ -74,15 +165,14 @@ void LineStore::reserveGap(int n)
     if (grown > INT_MAX)
         throw std::bad_alloc();
     const int newCapacity = int(grown);
-    auto **bigger
-            = static_cast<QByteArray **>(std::malloc(sizeof(QByteArray *) * size_t(newCapacity)));
+    auto *bigger = static_cast<Entry *>(std::malloc(sizeof(Entry) * size_t(newCapacity)));
     if (!bigger)
         throw std::bad_alloc();
     const int tail = count - gapStart;
     if (table) {
-        std::memcpy(bigger, table, sizeof(QByteArray *) * size_t(gapStart));
+        std::memcpy(bigger, table, sizeof(Entry) * size_t(gapStart));
         std::memcpy(bigger + newCapacity - tail, table + capacity - tail,
-                    sizeof(QByteArray *) * size_t(tail));
+                    sizeof(Entry) * size_t(tail));
         std::free(table);
     }
     table = bigger;
@@ -96,7 +186,7 @@ void LineStore::insertLines(int index, int n)
     reserveGap(n);
     moveGap(index);
     for (int i = 0; i < n; ++i)
-        table[gapStart + i] = newLine();
+        table[gapStart + i] = reinterpret_cast<Entry>(newLine());
     gapStart += n;
     count += n;
 }
@@ -107,9 +197,52 @@ void LineStore::removeLines(int index, int n)
         return;
     moveGap(index + n);
     for (int i = index; i < index + n; ++i)
-        deleteLine(table[i]);
+        deleteEntry(table[i]);
     gapStart = index;
     count -= n;
+    releaseSegmentsIfUnused();
+}
+
+int LineStore::insertPacked(int index, QByteArrayView bytes)
+{
+    const qsizetype total = bytes.count('\n');
+    if (total <= 0)
+        return 0;
+    if (total > INT_MAX / 2 - count)
+        throw std::bad_alloc();
+    const int n = int(total);
+    reserveGap(n);
+    moveGap(index);
+    const char *data = bytes.data();
+    const char *end = data + bytes.size();
+    for (int i = 0; i < n; ++i) {
+        const char *feed = static_cast<const char *>(std::memchr(data, '\n', size_t(end - data)));
+        const qsizetype size = feed - data;
+        if (size > packLimit || std::memchr(data, '\0', size_t(size))) {
+            QByteArray *line = newLine();
+            *line = QByteArray(data, size);
+            table[gapStart + i] = reinterpret_cast<Entry>(line);
+        } else {
+            table[gapStart + i] = packBytes(data, size);
+        }
+        data = feed + 1;
+    }
+    gapStart += n;
+    count += n;
+    return n;
+}
+
+void LineStore::pack(int index)
+{
+    Entry &e = table[physical(index)];
+    if (isPacked(e))
+        return;
+    QByteArray *line = reinterpret_cast<QByteArray *>(e);
+    if (line->size() > packLimit || line->contains('\0'))
+        return;
+    const Entry packed = packBytes(line->constData(), line->size());
+    deleteLine(line);
+    e = packed;
 }
 
 void LineStore::assign(const QList<QByteArray> &lines)
@@ -121,7 +254,7 @@ void LineStore::assign(const QList<QByteArray> &lines)
     for (const QByteArray &line : lines) {
         QByteArray *copy = newLine();
         *copy = line;
-        table[count++] = copy;
+        table[count++] = reinterpret_cast<Entry>(copy);
     }
     gapStart = count;
 }
@@ -149,7 +282,7 @@ void LineStore::assignBlock(QByteArray block)
             shared.d_ptr()->ref();
             *line = QByteArray(QByteArray::DataPointer(shared.d_ptr(), data + start, end - start));
         }
-        table[count++] = line;
+        table[count++] = reinterpret_cast<Entry>(line);
         if (!feed)
             break;
         data[end] = '\0';

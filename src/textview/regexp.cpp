@@ -182,6 +182,30 @@ int lowestBit(const quint64 *bits)
     return -1;
 }
 
+// The first occurrence of needle in s[0..n), or null. Lines are mostly short
+// and mostly without the needle: finding its first byte with memchr is the
+// quickest test then.
+const unsigned char *findBytes(const unsigned char *s, size_t n, const QByteArray &needle)
+{
+    const size_t m = size_t(needle.size());
+    if (m > n)
+        return nullptr;
+    const auto *pattern = reinterpret_cast<const unsigned char *>(needle.constData());
+    if (m > 32)
+        return static_cast<const unsigned char *>(memmem(s, n, pattern, m));
+    const unsigned char *p = s;
+    const unsigned char *last = s + (n - m);
+    while (p <= last) {
+        p = static_cast<const unsigned char *>(std::memchr(p, pattern[0], size_t(last - p) + 1));
+        if (!p)
+            return nullptr;
+        if (std::memcmp(p + 1, pattern + 1, m - 1) == 0)
+            return p;
+        ++p;
+    }
+    return nullptr;
+}
+
 // Once a call has taken this many steps, failed states are remembered.
 constexpr qint64 MemoAfterSteps = 4096;
 // ... unless the table of states would exceed this many bits (8 MB).
@@ -267,6 +291,18 @@ void RegExp::compile()
     }
     if (!m_nodes.empty() && m_nodes[0].quant == One && popCount(m_nodes[0].bits) == 1)
         m_firstByte = lowestBit(m_nodes[0].bits);
+    QByteArray run;
+    for (const Node &node : m_nodes) {
+        if (node.quant == One && popCount(node.bits) == 1) {
+            run.append(char(lowestBit(node.bits)));
+            continue;
+        }
+        if (run.size() > m_required.size())
+            m_required = run;
+        run.clear();
+    }
+    if (run.size() > m_required.size())
+        m_required = run;
 }
 
 namespace {
@@ -424,6 +460,9 @@ int RegExp::run(const QByteArray &line, int from, int to, int *len, qint64 *budg
         return -1;
     const auto *s = reinterpret_cast<const unsigned char *>(line.constData());
     const int n = int(line.size());
+    // Every match starts at or after `from` and contains the required run.
+    if (!m_required.isEmpty() && (from > n || !findBytes(s + from, size_t(n - from), m_required)))
+        return -1;
     Matcher matcher(*this, s, n, budget);
     const bool firstNeeded = !m_nodes.empty() && m_nodes[0].quant == One;
     for (int j = from; j <= to; ++j) {

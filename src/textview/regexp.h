@@ -98,6 +98,9 @@ private:
     bool m_anchorStart = false;
     bool m_anchorEnd = false;
     int m_firstByte = -1; // a single byte every match must begin with, or -1
+    // The longest run of plain characters that every match contains (nodes
+    // that match one byte each, once); a line without it has no match.
+    QByteArray m_required;
     // Nodes from here on are all "*" or "?" and nothing after them can fail
     // (no "$"), so they simply take what they can; past the end when unused.
     int m_tail = 0;

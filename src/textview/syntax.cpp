@@ -894,7 +894,7 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
         Scan scan(*this, lines, 0, count - 1);
         const int last = count > 0 ? scan.run() : -1;
         m_maxLineSteps = scan.maxLineSteps;
-        emit repaintLines(0, last);
+        Q_EMIT repaintLines(0, last);
         return;
     }
 
@@ -986,5 +986,5 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
     const qint64 waste = m_allocated - m_live;
     if (waste > m_live && waste > qint64(PageSize))
         compact();
-    emit repaintLines(first, last);
+    Q_EMIT repaintLines(first, last);
 }

@@ -169,7 +169,7 @@ public:
     // last highlight (for checks of the budget).
     qint64 maxLineRegexSteps() const { return m_maxLineSteps; }
 
-signals:
+Q_SIGNALS:
     void repaintLines(int first, int last);
 
 private:

@@ -6,9 +6,56 @@
 #include "textview/undohistory.h"
 #include "textview/xselection.h"
 
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <deque>
 #include <utility>
 
 TextView::~TextView() = default;
+
+namespace {
+
+// The lines as the highlighter reads them: packed lines are lent as
+// temporaries that live for the call, so colouring leaves them packed.
+class LentLines : public LineSource
+{
+public:
+    explicit LentLines(const LineStore &store)
+        : store(store)
+    { }
+    int lineCount() const override { return store.size(); }
+    const QByteArray &line(int index) const override
+    {
+        if (!store.isPacked(index))
+            return store.at(index);
+        const QByteArrayView bytes = store.view(index);
+        lent.push_back(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        return lent.back();
+    }
+
+private:
+    const LineStore &store;
+    mutable std::deque<QByteArray> lent;
+};
+
+// Lines up to this length are coloured at every append.
+const int longLine = 65536;
+// Display-column checkpoints stand this many characters apart, on lines at
+// least twice as long.
+const int checkpointStep = 4096;
+
+// The display column reached from `column` after the bytes from..to.
+int walkColumns(const char *data, int from, int to, int column, int tabs)
+{
+    for (int i = from; i < to; ++i)
+        column += cellWidth(static_cast<unsigned char>(data[i]), column, tabs);
+    return column;
+}
+
+} // namespace
 
 TextModel::TextModel(QString *pasteBuffer, QObject *parent)
     : QObject(parent)
@@ -21,6 +68,9 @@ TextModel::TextModel(QString *pasteBuffer, QObject *parent)
         ownsPaste = true;
     }
     XSelection::connectChanged(this, &TextModel::selectionChanged);
+    appendHighlightTimer.setSingleShot(true);
+    appendHighlightTimer.setInterval(50);
+    connect(&appendHighlightTimer, &QTimer::timeout, this, &TextModel::flushAppendHighlight);
 }
 
 TextModel::~TextModel()
@@ -44,7 +94,45 @@ void TextModel::clampCursor()
 
 int TextModel::cursorColumn() const
 {
-    return qMax(0, displayColumn(line(cursorLine), cursorCol, tabColumns));
+    return qMax(0, displayColumnOf(cursorLine, cursorCol));
+}
+
+int TextModel::displayColumnOf(int lineNumber, int index) const
+{
+    if (index < 0)
+        return index;
+    const QByteArrayView text = lines.view(lineNumber);
+    const int end = int(qMin<qsizetype>(index, text.size()));
+    if (text.size() < 2 * checkpointStep)
+        return walkColumns(text.data(), 0, end, 0, tabColumns);
+    const std::pair<int, int> from = columnCheckpoint(lineNumber, INT_MAX);
+    // The checkpoints now reach the line's end: take the last one before end.
+    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), end,
+                               [](int i, const std::pair<int, int> &p) { return i < p.first; });
+    const std::pair<int, int> start = it == checkpoints.begin() ? from : *(it - 1);
+    return walkColumns(text.data(), start.first, end, start.second, tabColumns);
+}
+
+std::pair<int, int> TextModel::columnCheckpoint(int lineNumber, int column) const
+{
+    const QByteArrayView text = lines.view(lineNumber);
+    if (text.size() < 2 * checkpointStep)
+        return {0, 0};
+    if (checkpointLine != lineNumber || checkpointTabs != tabColumns) {
+        checkpoints.assign(1, {0, 0});
+        checkpointLine = lineNumber;
+        checkpointTabs = tabColumns;
+    }
+    // Extended as far as the line now reaches: only a grown end is walked.
+    while (checkpoints.back().first + checkpointStep <= text.size()) {
+        const std::pair<int, int> last = checkpoints.back();
+        const int next = last.first + checkpointStep;
+        checkpoints.emplace_back(
+                next, walkColumns(text.data(), last.first, next, last.second, tabColumns));
+    }
+    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), column,
+                               [](int c, const std::pair<int, int> &p) { return c < p.second; });
+    return it == checkpoints.begin() ? std::pair<int, int>(0, 0) : *(it - 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +283,11 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
     if (readOnly)
         return;
     ++revisionNumber;
+    // Appends at the end of the text leave every line's beginning as it was.
+    if (!packAppends) {
+        flushAppendHighlight();
+        forgetColumns();
+    }
     clampCursor();
     const int startLine = cursorLine;
     const int startCol = cursorCol;
@@ -205,18 +298,34 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
         lines.at(cursorLine).insert(cursorCol, text);
         lastPiece = int(text.size());
     } else {
-        const QList<QByteArray> pieces = text.split('\n');
+        const char *data = text.constData();
+        const qsizetype firstFeed = text.indexOf('\n');
+        const qsizetype lastFeed = text.lastIndexOf('\n');
         QByteArray &first = lines.at(cursorLine);
         QByteArray tail = first.mid(cursorCol);
         first.truncate(cursorCol);
-        first.append(pieces.first());
-        lines.insertLines(cursorLine + 1, feeds);
-        for (int i = 1; i < feeds; ++i)
-            lines.at(cursorLine + i) = pieces.at(i);
+        first.append(data, firstFeed);
+        if (packAppends) {
+            // Output: the completed line and the whole lines after it are kept
+            // packed; only the last, still open, line stays a QByteArray.
+            lines.pack(cursorLine);
+            lines.insertPacked(cursorLine + 1,
+                               QByteArrayView(data + firstFeed + 1, lastFeed - firstFeed));
+            lines.insertLines(cursorLine + feeds, 1);
+        } else {
+            lines.insertLines(cursorLine + 1, feeds);
+            const char *from = data + firstFeed + 1;
+            for (int i = 1; i < feeds; ++i) {
+                const char *feed = static_cast<const char *>(
+                        std::memchr(from, '\n', size_t(data + lastFeed + 1 - from)));
+                lines.at(cursorLine + i) = QByteArray(from, feed - from);
+                from = feed + 1;
+            }
+        }
         QByteArray &last = lines.at(cursorLine + feeds);
-        last = pieces.last();
+        last = QByteArray(data + lastFeed + 1, text.size() - lastFeed - 1);
         last.append(tail);
-        lastPiece = int(pieces.last().size());
+        lastPiece = int(text.size() - lastFeed - 1);
     }
 
     // A selection left in place keeps covering the text it covered: ends at or
@@ -259,7 +368,10 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
     }
 
     const bool viewChanged = fitViewToEdit(feeds > 0);
-    highlightEdit(true, startLine, startCol, cursorLine, cursorCol, text);
+    if (packAppends)
+        highlightAppend(startLine, startCol, text, feeds > 0);
+    else
+        highlightEdit(true, startLine, startCol, cursorLine, cursorCol, text);
     if (view) {
         if (viewChanged || feeds > 0)
             view->drawContents();
@@ -325,6 +437,8 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
     if (readOnly)
         return;
     ++revisionNumber;
+    flushAppendHighlight();
+    forgetColumns();
     const int last = lineCount() - 1;
     line1 = qBound(0, line1, last);
     line2 = qBound(0, line2, last);
@@ -386,15 +500,21 @@ void TextModel::orderRange(int &startLine, int &startCol, int &endLine, int &end
 
 QByteArray TextModel::rangeBytes(int startLine, int startCol, int endLine, int endCol) const
 {
+    // Read without unpacking: a whole packed text may be taken at once.
     if (startLine == endLine)
-        return line(startLine).mid(startCol, endCol - startCol);
-    QByteArray bytes = line(startLine).mid(startCol);
+        return lines.view(startLine).sliced(startCol, endCol - startCol).toByteArray();
+    qsizetype total = lines.length(startLine) - startCol + endCol + 1;
+    for (int i = startLine + 1; i < endLine; ++i)
+        total += lines.length(i) + 1;
+    QByteArray bytes;
+    bytes.reserve(total);
+    bytes.append(lines.view(startLine).sliced(startCol));
     for (int i = startLine + 1; i < endLine; ++i) {
         bytes.append('\n');
-        bytes.append(line(i));
+        bytes.append(lines.view(i));
     }
     bytes.append('\n');
-    bytes.append(line(endLine).left(endCol));
+    bytes.append(lines.view(endLine).first(endCol));
     return bytes;
 }
 
@@ -576,9 +696,9 @@ void TextModel::appendText(const QString &text)
     cursorLine = lineCount() - 1;
     cursorCol = lineLength(cursorLine);
     if (readOnly) {
-        readOnly = false;
+        const QScopedValueRollback<bool> writable(readOnly, false);
+        const QScopedValueRollback<bool> packed(packAppends, true);
         insertText(text, false);
-        readOnly = true;
     } else {
         insertText(text, true);
     }
@@ -615,6 +735,9 @@ void TextModel::setText(QByteArray bytes)
 void TextModel::textReplaced()
 {
     ++revisionNumber;
+    appendPending = false;
+    appendHighlightTimer.stop();
+    forgetColumns();
     cursorLine = 0;
     cursorCol = 0;
     if (hasSelection) {
@@ -639,13 +762,13 @@ QByteArray TextModel::textBytes() const
 {
     qsizetype total = lineCount() - 1;
     for (int i = 0; i < lineCount(); ++i)
-        total += line(i).size();
+        total += lines.length(i);
     QByteArray bytes;
     bytes.reserve(total);
     for (int i = 0; i < lineCount(); ++i) {
         if (i)
             bytes.append('\n');
-        bytes.append(line(i));
+        bytes.append(lines.view(i));
     }
     return bytes;
 }
@@ -744,16 +867,56 @@ void TextModel::highlightEdit(bool inserted, int startLine, int startCol, int en
     highlight(&range);
 }
 
+void TextModel::highlightAppend(int startLine, int startCol, const QByteArray &text, bool newLines)
+{
+    if (!highlightOn)
+        return;
+    if (appendPending) {
+        pendingAppend.endLine = cursorLine;
+        pendingAppend.endCol = cursorCol;
+        pendingAppend.text.append(text);
+    } else {
+        appendPending = true;
+        pendingAppend.inserted = true;
+        pendingAppend.startLine = startLine;
+        pendingAppend.startCol = startCol;
+        pendingAppend.endLine = cursorLine;
+        pendingAppend.endCol = cursorCol;
+        pendingAppend.text = text;
+    }
+    const int length = lineLength(cursorLine);
+    if (newLines || length <= longLine || length >= 2 * colouredLength)
+        flushAppendHighlight();
+    else
+        appendHighlightTimer.start();
+}
+
+void TextModel::flushAppendHighlight()
+{
+    if (!appendPending)
+        return;
+    appendPending = false;
+    appendHighlightTimer.stop();
+    const EditRange range = std::move(pendingAppend);
+    pendingAppend = EditRange();
+    highlight(&range);
+    colouredLength = lineLength(lineCount() - 1);
+}
+
 void TextModel::highlight(const EditRange *range)
 {
     // A syntax without elements colours nothing: no spans to keep.
     if (!syntax || syntax->elementCount() == 0)
         return;
-    syntax->highlight(*this, range);
+    const LentLines source(lines);
+    syntax->highlight(source, range);
 }
 
 bool TextModel::setSyntax(const QString &syntaxText)
 {
+    // Everything is coloured anew.
+    appendPending = false;
+    appendHighlightTimer.stop();
     delete syntax;
     syntax = new SyntaxList;
     // The empty text (not a null one) is the plain syntax: black on white.
@@ -774,6 +937,8 @@ bool TextModel::setSyntax(const QString &syntaxText)
 
 void TextModel::setSyntaxHighlighting(bool on)
 {
+    appendPending = false;
+    appendHighlightTimer.stop();
     highlightOn = on;
     if (on)
         highlight(nullptr);

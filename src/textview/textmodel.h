@@ -15,6 +15,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
 
 class SyntaxList;
 class UndoHistory;
@@ -57,7 +61,10 @@ public:
     // LineSource (final: loops over the lines of a model call them directly)
     int lineCount() const final { return lines.size(); }
     const QByteArray &line(int index) const final { return lines.at(index); }
-    int lineLength(int index) const { return int(lines.at(index).size()); }
+    int lineLength(int index) const { return int(lines.length(index)); }
+    // The line's bytes as they are stored (a packed line stays packed); valid
+    // until the text changes.
+    QByteArrayView lineView(int index) const { return lines.view(index); }
 
     // The edit primitives. Text is Latin-1: one byte per character.
     void insertText(const QString &text, bool recordUndo);
@@ -91,6 +98,14 @@ public:
 
     // The display column of the cursor in its line.
     int cursorColumn() const;
+    // The display column at which the character of `index` of the line begins
+    // (the line's width for an index at or past its end). Long lines keep
+    // checkpoints, so the end of a growing line is found without walking it.
+    int displayColumnOf(int line, int index) const;
+    // Where a walk along the line may start to reach `column`: the last
+    // checkpoint (index, display column) at or before it; (0, 0) for lines
+    // without checkpoints.
+    std::pair<int, int> columnCheckpoint(int line, int column) const;
     int cursorLineNumber() const { return cursorLine + 1; }
     // Clamps cursorCol to the length of its line.
     void clampCursor();
@@ -183,6 +198,15 @@ private:
     void highlightEdit(bool inserted, int startLine, int startCol, int endLine, int endCol,
                        const QByteArray &text);
     void highlight(const EditRange *range);
+    // The colouring of output appended to a read-only text: complete lines
+    // are coloured at once; a long unfinished last line only each time it has
+    // doubled, and once the output pauses, so that a flood on one line costs
+    // linear time.
+    void highlightAppend(int startLine, int startCol, const QByteArray &text, bool newLines);
+    // Hands an append whose colouring was put off to the highlighter.
+    void flushAppendHighlight();
+    // Drops what is remembered about a line's display columns.
+    void forgetColumns() { checkpointLine = -1; }
     void paintSelectionLines(int anchor, int head);
     // Puts the earlier of two positions first and clamps both columns to
     // their lines (which must exist).
@@ -196,6 +220,19 @@ private:
     void wordRight();
 
     LineStore lines;
+    // Set while appendText feeds a read-only text: its complete lines are
+    // stored packed.
+    bool packAppends = false;
+    // An append not yet coloured: one insertion at the end of the text.
+    bool appendPending = false;
+    EditRange pendingAppend;
+    int colouredLength = 0; // the last line's length when it was last coloured
+    QTimer appendHighlightTimer;
+    // Display-column checkpoints of one long line: (index, column) every
+    // checkpointStep characters from its start.
+    mutable int checkpointLine = -1;
+    mutable int checkpointTabs = 0;
+    mutable std::vector<std::pair<int, int>> checkpoints;
     TextView *view = nullptr;
     UndoHistory *history = nullptr;
     SyntaxList *syntax = nullptr;

@@ -13,8 +13,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <utility>
@@ -91,11 +93,11 @@ private Q_SLOTS:
     void stop_data();
     void stop();
     void closedInputDoesNotKill();
+    void readErrorEndsOutput();
     void noDescriptorLeaks();
     void standardDescriptors();
     void detached_data();
     void detached();
-    void detachedStartHook();
 
 private:
     QString savedCwd;
@@ -111,7 +113,6 @@ void TestChild::init()
 void TestChild::cleanup()
 {
     QDir::setCurrent(savedCwd);
-    Child::setDetachedStartHook(nullptr);
 }
 
 void TestChild::detachedLeavesNoZombie()
@@ -284,6 +285,38 @@ void TestChild::closedInputDoesNotKill()
     QCOMPARE(run.exits, QList<bool>{true});
 }
 
+void TestChild::readErrorEndsOutput()
+{
+    const QSet<int> before = ownDescriptors();
+    Run run;
+    QVERIFY(run.child.start(QStringLiteral("echo $$; exec sleep 30")));
+    const QList<int> ends = (ownDescriptors() - before).values();
+    QCOMPARE(ends.size(), 2);
+    // The program's end of the output channel is the one the echo makes readable.
+    pollfd polls[2] = {{ends[0], POLLIN, 0}, {ends[1], POLLIN, 0}};
+    QCOMPARE(::poll(polls, 2, 5000), 1);
+    const int outputEnd = (polls[0].revents & POLLIN) ? ends[0] : ends[1];
+    char peeked[32] = {};
+    QVERIFY(::recv(outputEnd, peeked, sizeof peeked - 1, MSG_PEEK) > 0);
+    const int pid = QByteArray(peeked).trimmed().toInt();
+    QVERIFY(pid > 0);
+
+    // A descriptor that is always readable but whose reads fail (a folder)
+    // takes the place of that end: the read error ends the output once,
+    // rather than calling the reader again and again.
+    const int folder = ::open(QFile::encodeName(temp.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(folder >= 0);
+    QCOMPARE(::dup2(folder, outputEnd), outputEnd);
+    ::close(folder);
+    QTRY_COMPARE_WITH_TIMEOUT(run.exits, QList<bool>{true}, 5000);
+    QVERIFY(!run.child.isRunning());
+    QVERIFY(run.chunks.isEmpty());
+    QCOMPARE(ownDescriptors(), before);
+
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
+}
+
 void TestChild::noDescriptorLeaks()
 {
     QSet<int> baseline = ownDescriptors();
@@ -381,25 +414,6 @@ void TestChild::detached()
     QCOMPARE(QDir::currentPath(), expected);
     QTRY_VERIFY_WITH_TIMEOUT(readFile(out).endsWith('\n'), 5000);
     QCOMPARE(QFile::decodeName(readFile(out).trimmed()), expected);
-}
-
-void TestChild::detachedStartHook()
-{
-    QStringList starts;
-    Child::setDetachedStartHook([&](const QString &directory, const QString &command) {
-        starts << directory + QLatin1Char('|') + command;
-        return false;
-    });
-    QString marker = temp.filePath(QStringLiteral("marker"));
-    QString command = QStringLiteral("touch ") + quoted(marker);
-    QVERIFY(!Child::startDetached(temp.path(), command));
-    QCOMPARE(starts, QStringList{temp.path() + QLatin1Char('|') + command});
-    QCOMPARE(QDir::currentPath(), QFileInfo(temp.path()).canonicalFilePath());
-
-    Child::setDetachedStartHook(nullptr);
-    QVERIFY(Child::startDetached(QString(), command));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 5000);
-    QCOMPARE(starts.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestChild)
