@@ -4,15 +4,20 @@
 // coloured by the module's syntax, typed text is saved with Ctrl+S, and a
 // second double click raises that window instead of opening another; the
 // editor's Find dialog, opened and answered with keys from the X server,
-// selects the word.
+// selects the word. A captured action chosen from a row's right-click menu
+// shows its output in the captured-command window, which the Window menu
+// lists while it is shown, and Ctrl+A in its input line aborts the command.
 #include "../tree/treefixture.h"
 #include "app/applauncher.h"
+#include "capture/capturedialog.h"
 #include "common/launcher.h"
 #include "editor/quorshell.h"
 #include "textview/colortextwidget.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,12 +33,15 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void doubleClickEditsAFile();
+    void capturedActionFromTheMenu();
 
 private:
     // Opens the project "demo" whose root holds the given files.
     void openProject(const QList<QPair<QString, QByteArray>> &files);
     // Double-clicks the row of a path below the root's parent.
     bool doubleClick(const QString &rowPath);
+    // Right-clicks the row and chooses the entry of that text (without "&").
+    bool chooseFromMenu(const QString &rowPath, const QString &entry);
     // The editor windows in the window list.
     QList<QuorShell *> editorWindows() const;
 
@@ -89,6 +97,27 @@ bool TestX11Workbench::doubleClick(const QString &rowPath)
     // makes the double click (QTest's double click brings only that one).
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    return true;
+}
+
+bool TestX11Workbench::chooseFromMenu(const QString &rowPath, const QString &entry)
+{
+    QTreeWidgetItem *row = tree->findItem(rowPath);
+    if (!row)
+        return false;
+    tree->scrollToItem(row);
+    const QPoint point(40, tree->visualItemRect(row).center().y());
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, point);
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
+                         5000))
+        return false;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!QTest::qWaitForWindowExposed(menu))
+        return false;
+    QAction *action = treefixture::shownMenuEntry(menu, entry);
+    if (!action)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
     return true;
 }
 
@@ -168,6 +197,42 @@ void TestX11Workbench::doubleClickEditsAFile()
     QVERIFY(doubleClick(QStringLiteral("demo/hello.c")));
     QTRY_VERIFY(QApplication::activeWindow() == editor);
     QCOMPARE(editorWindows().size(), 1);
+}
+
+void TestX11Workbench::capturedActionFromTheMenu()
+{
+    // "Run" of a shell script runs "sh %s" captured; the script prints and
+    // then waits for input that never comes.
+    openProject({{QStringLiteral("greet.sh"), "echo hello from greet; read answer\n"}});
+    CaptureDialog *capture = NavShell::captureDialog();
+    QVERIFY(capture);
+    QVERIFY(!capture->isVisible());
+
+    QVERIFY(chooseFromMenu(QStringLiteral("demo/greet.sh"), QStringLiteral("Run")));
+    QTRY_VERIFY_WITH_TIMEOUT(capture->isVisible(), 5000);
+    QVERIFY(QTest::qWaitForWindowExposed(capture));
+    const QString echo = QStringLiteral("> cd ") + root + QStringLiteral(";\nsh greet.sh\n");
+    QTRY_COMPARE_WITH_TIMEOUT(capture->outputPane()->text(),
+                              echo + QStringLiteral("hello from greet\n"), 5000);
+    QVERIFY(capture->isBusy());
+
+    // The navigator's Window menu lists the shown window.
+    shell->updateWinlist();
+    QStringList entries;
+    for (QAction *entry : shell->windowMenuPopup()->actions())
+        entries.append(entry->text());
+    QVERIFY2(entries.contains(capture->windowTitle()), qPrintable(entries.join(u'|')));
+
+    // Ctrl+A from the X server, with the focus in the input line, aborts.
+    capture->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(capture));
+    capture->inputLine()->setFocus();
+    QTRY_VERIFY(capture->inputLine()->hasFocus());
+    sendXKey(capture->inputLine(), XK_a, ControlMask);
+    QTRY_VERIFY_WITH_TIMEOUT(capture->outputPane()->text().endsWith(QStringLiteral("--abort!\n")),
+                             5000);
+    QTRY_VERIFY(!capture->isBusy());
+    QCOMPARE(capture->inputLine()->text(), QString());
 }
 
 QTEST_MAIN(TestX11Workbench)
