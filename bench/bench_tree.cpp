@@ -1,7 +1,11 @@
-// Project tree benchmark: opening a folder of 10,000 files, one refresh tick
-// over 2,000 visible rows with nothing changed, and one tick after 100 files
-// were added and 100 removed. Rows carry the shipped generic module's types
-// and pictures. Run it on a Release build:
+// Project tree benchmark: opening a folder of 10,000 files (the first open of
+// the run, what a user sees, apart from the median of repeated opens), the
+// idle refresh tick with nothing changed over 21 and over 2,000 visible rows
+// of an open folder of 10,000 files, and one tick after 100 files were added
+// to a folder of 2,000 and 100 removed. Each idle tick is measured beside the
+// same tick with every folder behind the visible rows listed again, as it
+// would be without the check of the folders' times. Rows carry the shipped
+// generic module's types and pictures. Run it on a Release build:
 //
 //     QT_QPA_PLATFORM=offscreen ./bench_tree
 #include "common/globals.h"
@@ -15,11 +19,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHeaderView>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +60,52 @@ void processAll()
     QCoreApplication::processEvents();
 }
 
+// The median time in ms of `runs` idle ticks; before each, prepare() runs
+// untimed.
+double tickMs(ListView &tree, int runs, const std::function<void()> &prepare = {})
+{
+    std::vector<double> ticks;
+    for (int run = 0; run < runs; ++run) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        tree.refreshView();
+        ticks.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(ticks);
+}
+
+// The rows from the top of the viewport to its bottom.
+int visibleRows(const ListView &tree)
+{
+    int walked = 0;
+    for (QTreeWidgetItem *row = tree.rowAt(0); row; row = tree.itemBelow(row)) {
+        if (tree.visualItemRect(row).top() > tree.viewport()->height())
+            break;
+        ++walked;
+    }
+    return walked;
+}
+
+// Makes the viewport as high as the first `rows` rows of the tree.
+void showRows(ListView &tree, int rows)
+{
+    int height = 0;
+    QTreeWidgetItem *row = tree.topLevelItem(0);
+    for (int i = 0; i < rows && row; ++i, row = tree.itemBelow(row))
+        height += static_cast<ListItem *>(row)->rowHeight();
+    const int frame = tree.height() - tree.viewport()->height();
+    tree.resize(900, height + frame);
+    processAll();
+}
+
+// A ratio with two significant digits, small ones too ("0.0012x").
+QByteArray ratioText(double ours, double reference)
+{
+    return QByteArray::number(ours / reference, 'g', 2) + "x";
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -66,6 +118,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_tree: the generic module cannot be loaded\n");
         return 1;
     }
+    std::printf("row objects: ListItem %zu bytes, ListFolder %zu bytes\n", sizeof(ListItem),
+                sizeof(ListFolder));
 
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/proj");
@@ -74,6 +128,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_tree: cannot build the fixture\n");
         return 1;
     }
+    // A listing is trusted only once the folder's times lie a little in the
+    // past, as a user's folders mostly do: the fixture ages first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
 
     // An active window lets the ticks run; the tree itself is never painted.
     QWidget active;
@@ -91,7 +148,7 @@ int main(int argc, char **argv)
         tree.openRoot(root, &module);
         processAll();
         std::vector<double> opens;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 8; ++run) {
             ListFolder *big = ListItem::folderFromRow(tree.findItem(QStringLiteral("proj/big")));
             QElapsedTimer timer;
             timer.start();
@@ -105,56 +162,74 @@ int main(int argc, char **argv)
             tree.openRoot(root, &module);
             processAll();
         }
-        std::printf("open a folder of 10,000 files: median %.1f ms (runs:", median(opens));
-        for (double value : opens)
+        const double first = opens.front();
+        const std::vector<double> repeated(opens.begin() + 1, opens.end());
+        std::printf("open a folder of 10,000 files: first %.1f ms, then median %.1f ms (runs:",
+                    first, median(repeated));
+        for (double value : repeated)
             std::printf(" %.1f", value);
         std::printf(")\n");
         const QByteArray big = QFile::encodeName(root + QStringLiteral("/big"));
-        bench::timeLine("open a folder of 10,000 files", median(opens), "ls -l",
-                        bench::commandMs({"ls", "-l", big.constData()}, 5), "-");
+        const double lsMs = bench::commandMs({"ls", "-l", big.constData()}, 5);
+        bench::timeLine("first open of a folder of 10,000 files", first, "ls -l", lsMs, "-");
+        bench::timeLine("open a folder of 10,000 files (median of repeats)", median(repeated),
+                        "ls -l", lsMs, "-");
     }
 
     {
+        // Idle ticks over the open folder of 10,000 files, the root row at
+        // the top.
         ListView tree(nullptr);
         tree.setAttribute(Qt::WA_DontShowOnScreen);
+        tree.resize(900, 600);
+        tree.show();
+        tree.openRoot(root, &module);
+        ListFolder *big = ListItem::folderFromRow(tree.findItem(QStringLiteral("proj/big")));
+        big->setOpen(true);
+        processAll();
+        auto relist = [&tree, big] {
+            tree.rootFolder()->forgetListing();
+            big->forgetListing();
+        };
+        // BENCH_TREE_TICKS=n repeats each idle tick n times (for a profiler).
+        const int runs = qMax(21, qEnvironmentVariableIntValue("BENCH_TREE_TICKS"));
+        const struct
+        {
+            int rows;
+            const char *figure;
+        } cases[] = {{21, "idle tick, 21 visible rows over 10,000 files"},
+                     {2000, "idle tick, 2,000 visible rows over 10,000 files"}};
+        for (const auto &shown : cases) {
+            showRows(tree, shown.rows);
+            tree.refreshView(); // the listings made above are taken up
+            const quint64 before = tree.listingCount();
+            const double idle = tickMs(tree, runs);
+            const quint64 listed = tree.listingCount() - before;
+            const double relisting = tickMs(tree, 9, relist);
+            std::printf("%s: median %.3f ms (%d rows walked, %llu listings); listing the "
+                        "folders again: %.2f ms\n",
+                        shown.figure, idle, visibleRows(tree),
+                        static_cast<unsigned long long>(listed), relisting);
+            bench::textLine(shown.figure, bench::ms(idle),
+                            "tick listing the folders " + bench::ms(relisting),
+                            ratioText(idle, relisting), "< 2 ms");
+        }
+    }
+
+    {
+        // 100 new files, 100 gone, seen through a window of ordinary size.
+        ListView tree(nullptr);
+        tree.setAttribute(Qt::WA_DontShowOnScreen);
+        tree.resize(900, 600);
+        tree.show();
         tree.openRoot(root, &module);
         ListFolder *visible
                 = ListItem::folderFromRow(tree.findItem(QStringLiteral("proj/visible")));
         visible->setOpen(true);
-        int height = 0;
-        for (QTreeWidgetItem *row = tree.topLevelItem(0); row; row = tree.itemBelow(row))
-            height += static_cast<ListItem *>(row)->rowHeight();
-        tree.resize(900, height + tree.header()->height() + 8);
-        tree.show();
         processAll();
-
-        int walked = 0;
-        for (QTreeWidgetItem *row = tree.rowAt(0); row; row = tree.itemBelow(row)) {
-            if (tree.visualItemRect(row).top() > tree.viewport()->height())
-                break;
-            ++walked;
-        }
-        std::vector<double> ticks;
-        // BENCH_TREE_TICKS=n repeats the idle tick n times (for a profiler).
-        const int runs = qMax(21, qEnvironmentVariableIntValue("BENCH_TREE_TICKS"));
-        for (int run = 0; run < runs; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            tree.refreshView();
-            ticks.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        std::printf("idle tick, %d visible rows: median %.2f ms (min %.2f, max %.2f)\n", walked,
-                    median(ticks), *std::min_element(ticks.begin(), ticks.end()),
-                    *std::max_element(ticks.begin(), ticks.end()));
+        tree.refreshView();
         const QByteArray shown = QFile::encodeName(root + QStringLiteral("/visible"));
         const double lsMs = bench::commandMs({"ls", "-l", shown.constData()}, 5);
-        bench::timeLine("idle tick, 2,000 rows", median(ticks), "ls -l", lsMs, "-");
-
-        // 100 new files, 100 gone, seen through a window of ordinary size (the
-        // merge costs the same; a 2,000-row viewport would mostly measure
-        // painting).
-        tree.resize(900, 600);
-        processAll();
         for (int i = 0; i < 100; ++i)
             QFile::remove(QStringLiteral("%1/visible/file%2.%3")
                                   .arg(root)
@@ -171,9 +246,12 @@ int main(int argc, char **argv)
                     "relayout); rows now %d\n",
                     merge, withLayout, visible->childCount());
         bench::timeLine("tick after 100 added, 100 removed", withLayout, "ls -l", lsMs, "-");
+        // The folder changed a moment ago: its next listings are not trusted
+        // until its times lie in the past.
         timer.start();
         tree.refreshView();
-        std::printf("next idle tick: %.2f ms\n", double(timer.nsecsElapsed()) / 1e6);
+        std::printf("next tick (the folder's times still recent): %.2f ms\n",
+                    double(timer.nsecsElapsed()) / 1e6);
     }
     delete pixmaps;
     pixmaps = nullptr;

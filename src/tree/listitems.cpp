@@ -210,16 +210,27 @@ QString textKey(bool isDir, const QString &text)
     return QLatin1Char(isDir ? '0' : '1') + text;
 }
 
-QList<DirEntry> listDirectory(const QString &path, bool *ok)
+QList<DirEntry> listDirectory(const QString &path, bool *ok, ListingStamp *stamp)
 {
     QList<DirEntry> entries;
-    const QByteArray folder = toBytes(path);
-    DIR *dir = opendir(folder.constData());
+    const int fd = ::open(toBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat self;
+    // The folder's times are taken before its entries are read: a change
+    // made meanwhile moves them past the stamp.
+    DIR *dir = fd >= 0 && (!stamp || fstat(fd, &self) == 0) ? fdopendir(fd) : nullptr;
     if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
         *ok = false;
         return entries;
     }
-    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    if (stamp) {
+        *stamp = ListingStamp();
+        stamp->device = self.st_dev;
+        stamp->inode = self.st_ino;
+        stamp->modified = self.st_mtim;
+        stamp->changed = self.st_ctim;
+    }
     while (const dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -236,16 +247,22 @@ QList<DirEntry> listDirectory(const QString &path, bool *ok)
         case DT_UNKNOWN: {
             struct stat info;
             if (entry->d_type == DT_UNKNOWN) {
-                if (lstat((prefix + name).constData(), &info) != 0)
+                if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 isLink = S_ISLNK(info.st_mode);
             }
-            if (stat((prefix + name).constData(), &info) != 0)
-                continue; // dangling link, or gone
-            if (S_ISDIR(info.st_mode))
-                isDir = true;
-            else if (!S_ISREG(info.st_mode))
-                continue;
+            ListingStamp::LinkKind kind = ListingStamp::LeadsNowhere;
+            if (fstatat(fd, name, &info, 0) == 0) {
+                if (S_ISDIR(info.st_mode))
+                    kind = ListingStamp::LeadsToFolder;
+                else if (S_ISREG(info.st_mode))
+                    kind = ListingStamp::LeadsToFile;
+            }
+            if (isLink && stamp)
+                stamp->links.append(ListingStamp::Link{QByteArray(name), kind});
+            if (kind == ListingStamp::LeadsNowhere)
+                continue; // dangling link, gone, or no folder or file
+            isDir = kind == ListingStamp::LeadsToFolder;
             break;
         }
         default:
@@ -258,6 +275,61 @@ QList<DirEntry> listDirectory(const QString &path, bool *ok)
               [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
     *ok = true;
     return entries;
+}
+
+namespace {
+
+ListingStamp::LinkKind linkKind(int folder, const QByteArray &name)
+{
+    struct stat info;
+    if (fstatat(folder, name.constData(), &info, 0) != 0)
+        return ListingStamp::LeadsNowhere;
+    if (S_ISDIR(info.st_mode))
+        return ListingStamp::LeadsToFolder;
+    return S_ISREG(info.st_mode) ? ListingStamp::LeadsToFile : ListingStamp::LeadsNowhere;
+}
+
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// How long before a listing the folder's times must lie for the listing to
+// be trusted: more than any file system's timestamp granularity (FAT keeps
+// modification times in steps of 2 s) and the lag of the kernel's clock.
+const time_t listingMarginSeconds = 2;
+
+} // namespace
+
+bool listingStillHolds(const QByteArray &path, const ListingStamp &stamp)
+{
+    struct stat info;
+    if (fstatat(AT_FDCWD, path.constData(), &info, 0) != 0 || info.st_dev != stamp.device
+        || info.st_ino != stamp.inode || !sameTime(info.st_mtim, stamp.modified)
+        || !sameTime(info.st_ctim, stamp.changed))
+        return false;
+    if (stamp.links.isEmpty())
+        return true;
+    const int folder = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    bool holds = true;
+    for (const ListingStamp::Link &link : stamp.links) {
+        if (linkKind(folder, link.name) != link.kind) {
+            holds = false;
+            break;
+        }
+    }
+    ::close(folder);
+    return holds;
+}
+
+bool isListingConfirmed(const ListingStamp &stamp, const timespec &now)
+{
+    const timespec latest = isLater(stamp.changed, stamp.modified) ? stamp.changed : stamp.modified;
+    // latest + margin <= now
+    const time_t seconds = latest.tv_sec + listingMarginSeconds;
+    return seconds < now.tv_sec || (seconds == now.tv_sec && latest.tv_nsec <= now.tv_nsec);
 }
 
 // ListItem
@@ -535,6 +607,9 @@ void ListItem::setData(int column, int role, const QVariant &value)
     if (column >= 0 && column < TreeColumnCount
         && (role == Qt::DisplayRole || role == Qt::EditRole)) {
         texts[column] = value.toString();
+        // A row renamed in place no longer is what its folder's listing made.
+        if (column == NameColumn && folder)
+            folder->forgetListing();
     } else if (column == NameColumn && role == Qt::DecorationRole) {
         namePicture = value.value<QPixmap>();
     } else {
@@ -598,8 +673,10 @@ void ListFolder::setOpen(bool open)
         if (!populated) {
             populated = true;
             listView()->deleteChildRows(this);
+            listing.reset();
             bool listed = false;
-            const QList<DirEntry> entries = listDirectory(fullPath(), &listed);
+            std::unique_ptr<ListingStamp> confirmed;
+            const QList<DirEntry> entries = readListing(&listed, confirmed);
             if (!listed)
                 return;
             listView()->beginSortPass();
@@ -616,6 +693,7 @@ void ListFolder::setOpen(bool open)
             if (folder >= 0)
                 ::close(folder);
             listView()->insertRows(this, rows);
+            listing = std::move(confirmed);
         } else {
             refresh();
         }
@@ -664,9 +742,39 @@ bool ListFolder::addEntry(const QString &path)
     return addEntryNamed(DirEntry{path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), isDir, isLink});
 }
 
+QList<DirEntry> ListFolder::readListing(bool *ok, std::unique_ptr<ListingStamp> &confirmed)
+{
+    ListView *view = listView();
+    // The clock is read first: the folder's times are compared with a moment
+    // before they were taken.
+    const timespec now = view->listingTime();
+    auto stamp = std::make_unique<ListingStamp>();
+    const QList<DirEntry> entries = listDirectory(fullPath(), ok, stamp.get());
+    ++view->listings;
+    confirmed.reset();
+    if (*ok && isListingConfirmed(*stamp, now))
+        confirmed = std::move(stamp);
+    return entries;
+}
+
+bool ListFolder::hasEntryRows() const
+{
+    for (int i = 0; i < childCount(); ++i) {
+        if (fromRow(child(i)))
+            return true;
+    }
+    return false;
+}
+
 void ListFolder::refresh()
 {
     ListView *view = listView();
+    // Nothing that the listing rests on has moved: listing the folder again
+    // would give the same entries, and merging them would keep every row.
+    // (An open folder without rows would read the same nothing again.)
+    if (listing && (opened || hasEntryRows()) && listingStillHolds(toBytes(fullPath()), *listing))
+        return;
+
     QTreeWidgetItem *top = view->rowAt(0);
     view->notedRow = top ? view->itemBelow(top) : nullptr;
 
@@ -684,10 +792,12 @@ void ListFolder::refresh()
     }
 
     bool listed = false;
-    const QList<DirEntry> entries = listDirectory(fullPath(), &listed);
+    std::unique_ptr<ListingStamp> confirmed;
+    const QList<DirEntry> entries = readListing(&listed, confirmed);
     if (!listed) {
         view->notedRow = nullptr;
         view->deleteChildRows(this);
+        listing.reset();
         return;
     }
     std::sort(rows.begin(), rows.end(),
@@ -734,6 +844,8 @@ void ListFolder::refresh()
         delete row;
         changed = true;
     }
+    // The rows are now what this listing makes them.
+    listing = std::move(confirmed);
 
     if (changed && view->notedRow)
         view->setCurrentRow(view->notedRow);

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <memory>
 
 class FileType;
 class ListFolder;
@@ -105,11 +106,43 @@ struct DirEntry
     bool isLink = false;
 };
 
+// What a folder's listing rests on besides the names in it: the folder as
+// stat(2) saw it just before it was read, and where each symbolic link in it
+// led (a link is listed only while it leads to a folder or a file). While all
+// of that stays as it was, a new listing would give the same entries.
+struct ListingStamp
+{
+    enum LinkKind : char { LeadsNowhere, LeadsToFile, LeadsToFolder };
+    struct Link
+    {
+        QByteArray name;
+        LinkKind kind;
+    };
+
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    QList<Link> links;
+};
+
 // The entries of a folder that a listing of folders, files and hidden names
 // shows: folders, regular files and links to either (no ".", "..", dangling
 // links, devices, pipes or sockets), sorted by name with QString's order.
-// ok is false when the folder cannot be listed.
-QList<DirEntry> listDirectory(const QString &path, bool *ok);
+// ok is false when the folder cannot be listed. stamp (when given) receives
+// what the listing rests on.
+QList<DirEntry> listDirectory(const QString &path, bool *ok, ListingStamp *stamp = nullptr);
+
+// Whether the folder at path (encoded) is the same folder with the same
+// modification and change times as in stamp, and each of its links still
+// leads where it did: one stat(2), and one more per link.
+bool listingStillHolds(const QByteArray &path, const ListingStamp &stamp);
+
+// Whether a listing whose folder had these times, taken at now, may be
+// trusted while the times stay: both lie far enough in the past that no later
+// change of the folder can be given the same time again, whatever the
+// granularity of the file system's clock.
+bool isListingConfirmed(const ListingStamp &stamp, const timespec &now);
 
 // One row for a file.
 class ListItem : public QTreeWidgetItem
@@ -207,25 +240,25 @@ private:
     // The data the sort keys use, read afresh once per sort pass.
     void readSortData() const;
 
+    // The small fields last, together: rows are many.
     ListView *view;
     ListFolder *folder;
     FileType *entryType = nullptr;
-    bool hasModified = false;
     timespec modified{};
-    bool readable = false;
-    int writeStateValue = 0;
-    bool executable = false;
-    uid_t owner = 0;
     timespec statusChanged{}; // ctime of the last read: unchanged means nothing changed
     QString entryPath;
     QString texts[TreeColumnCount];
     QPixmap namePicture;
-    int height = 0;
-
     mutable quint64 sortPass = 0;
-    mutable bool sortIsDir = false;
     mutable qint64 sortSize = 0;
     mutable time_t sortTime = 0;
+    uid_t owner = 0;
+    int writeStateValue = 0;
+    int height = 0;
+    bool hasModified = false;
+    bool readable = false;
+    bool executable = false;
+    mutable bool sortIsDir = false;
 };
 
 // One row for a folder.
@@ -248,7 +281,15 @@ public:
 
     // Merges a new listing of the folder into its rows: rows of new entries
     // are added, rows of vanished ones deleted, the others kept untouched.
+    // A folder whose last listing still holds (listingStillHolds) is not
+    // listed again: its rows are what that listing made them.
     void refresh();
+    // Forgets what the last listing rested on, so that the next refresh
+    // lists the folder again. The tree calls it whenever the folder's rows
+    // change other than by a listing.
+    void forgetListing() { listing.reset(); }
+    // Whether the last listing is kept as one that may be trusted.
+    bool hasConfirmedListing() const { return listing != nullptr; }
 
     // Adds a row for the entry at path (inside this folder) unless the module
     // hides its name (or it is an editor backup, ".~ "); false for a hidden
@@ -276,11 +317,16 @@ private:
     ListItem *makeEntryRow(const DirEntry &entry, int folder, bool *hidden);
     // The path of an entry of this folder.
     QString childPath(const QString &name) const;
-    // Reads the folder's entries into new child rows (first opening).
-    void populate();
+    // Lists the folder (counted by the tree); confirmed receives what the
+    // listing rests on when it may be trusted later (isListingConfirmed).
+    QList<DirEntry> readListing(bool *ok, std::unique_ptr<ListingStamp> &confirmed);
+    // Whether the folder has rows of entries (the placeholder is none).
+    bool hasEntryRows() const;
 
     bool populated = false;
     bool opened = false;
+    // Set only while the rows are exactly what that listing made them.
+    std::unique_ptr<ListingStamp> listing;
 };
 
 // The empty row shown while a new entry is being named; tells the tree when

@@ -402,6 +402,11 @@ void ListView::rowAboutToBeDeleted(QTreeWidgetItem *row, bool childrenOnly)
         if (goes(folder))
             folder = nullptr;
     }
+    // The folder's rows change other than by a listing.
+    if (ListFolder *holder = childrenOnly
+                ? ListItem::folderFromRow(row)
+                : (ListItem::fromRow(row) ? ListItem::folderFromRow(row->parent()) : nullptr))
+        holder->forgetListing();
     runner->rowAboutToBeDeleted(row, childrenOnly);
     if (!childrenOnly && row == rootItem)
         rootItem = nullptr;
@@ -441,6 +446,8 @@ void ListView::insertRows(QTreeWidgetItem *parent, QList<QTreeWidgetItem *> rows
 {
     if (!parent || rows.isEmpty())
         return;
+    if (ListFolder *folder = ListItem::folderFromRow(parent))
+        folder->forgetListing();
     if (parent->childCount() == 0) {
         std::stable_sort(rows.begin(), rows.end(),
                          [this](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
@@ -475,6 +482,15 @@ void ListView::keepSorted(QTreeWidgetItem *row)
     QTreeWidgetItem *after = index + 1 < parent->childCount() ? parent->child(index + 1) : nullptr;
     if ((before && sortsBefore(row, before)) || (after && sortsBefore(after, row)))
         parent->sortChildren(sortColumnNow(), sortOrderNow());
+}
+
+timespec ListView::listingTime() const
+{
+    if (listingClock)
+        return listingClock();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
 }
 
 int ListView::heightOfRow(QTreeWidgetItem *row) const

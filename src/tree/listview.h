@@ -25,6 +25,9 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <ctime>
+#include <functional>
+
 class Action;
 class ActionRunner;
 class Module;
@@ -126,6 +129,14 @@ public:
     void insertRows(QTreeWidgetItem *parent, QList<QTreeWidgetItem *> rows);
     // Re-sorts the row's siblings when the row is out of order.
     void keepSorted(QTreeWidgetItem *row);
+
+    // Folder listings. How many the rows have read so far (for inspection).
+    quint64 listingCount() const { return listings; }
+    // The clock that tells whether a folder's times lay in the past when it
+    // was listed (isListingConfirmed): the system's real-time clock, unless
+    // another is set (tests; an empty function restores the real one).
+    void setListingClock(std::function<timespec()> clock) { listingClock = std::move(clock); }
+    timespec listingTime() const;
 
     // The drag cursor's state (for inspection).
     bool isDragging() const { return dragging; }
@@ -231,6 +242,8 @@ private:
     // refresh and the folders a tick refreshes.
     QTreeWidgetItem *notedRow = nullptr;
     QList<ListFolder *> tickFolders;
+    quint64 listings = 0;
+    std::function<timespec()> listingClock;
 
     friend class ListFolder;
 };

@@ -174,6 +174,16 @@ inline bool setModified(const QString &path, time_t seconds)
     return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
+// A clock for folder listings an hour ahead of the real one: every folder a
+// test made lies far enough in the past for its listings to be trusted.
+inline timespec hourAhead()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec += 3600;
+    return now;
+}
+
 // Loads the fixture module; the picture registry must exist.
 inline Module *loadFixtureModule()
 {

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 using namespace treefixture;
 
 namespace {
@@ -50,6 +52,21 @@ int permissionChild(const char *folder)
     return 0;
 }
 
+// The status-change time of path (zero when it cannot be read).
+timespec changeTime(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return timespec{};
+    return info.st_ctim;
+}
+
+timespec secondsLater(timespec time, time_t seconds)
+{
+    time.tv_sec += seconds;
+    return time;
+}
+
 } // namespace
 
 class TestTreeItems : public treefixture::TreeTest
@@ -75,6 +92,10 @@ private Q_SLOTS:
     void vanishedEntriesGetNoRow();
     void mergeRefresh_data();
     void mergeRefresh();
+    void listingConfirmation_data();
+    void listingConfirmation();
+    void unchangedFolderIsNotListedAgain();
+    void linksFollowTheirTargets();
     void folderThatCannotBeListed();
     void findItem_data();
     void findItem();
@@ -476,9 +497,11 @@ void TestTreeItems::mergeRefresh()
                          QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                          QStringLiteral("c.txt")}));
     ListView tree(nullptr);
+    tree.setListingClock(hourAhead);
     tree.openRoot(root(), module);
     tree.openFolders(QStringLiteral("proj/sub\n"));
     ListFolder *top = tree.rootFolder();
+    QVERIFY(top->hasConfirmedListing());
     QHash<QString, QTreeWidgetItem *> before;
     for (int i = 0; i < top->childCount(); ++i)
         before.insert(top->child(i)->text(NameColumn), top->child(i));
@@ -497,7 +520,15 @@ void TestTreeItems::mergeRefresh()
                                   root() + QLatin1Char('/') + names.at(1)));
         }
     }
+    // The changes move the folder's times; they are moved on here too, as
+    // changes made within the clock tick of the listing may leave them as
+    // they were (listingConfirmation covers that case).
+    if (!changes.isEmpty())
+        QVERIFY(setModified(root(), 1000000000));
+    const quint64 listings = tree.listingCount();
     top->refresh();
+    // Only a folder that changed is listed again.
+    QCOMPARE(tree.listingCount() - listings, changes.isEmpty() ? 0u : 1u);
     QCOMPARE(childNames(top), rows);
     // Rows that stay are the same rows; the open folder stays open with its rows.
     for (int i = 0; i < top->childCount(); ++i) {
@@ -510,9 +541,156 @@ void TestTreeItems::mergeRefresh()
         QCOMPARE(childNames(tree.findItem(QStringLiteral("proj/sub"))),
                  QStringList{QStringLiteral("s.txt")});
     }
-    // A second refresh finds nothing to do.
+    // A second refresh finds nothing to do, and lists nothing.
     top->refresh();
     QCOMPARE(childNames(top), rows);
+    QCOMPARE(tree.listingCount() - listings, changes.isEmpty() ? 0u : 1u);
+}
+
+void TestTreeItems::listingConfirmation_data()
+{
+    QTest::addColumn<qint64>("modifiedNs"); // the folder's times, before the listing
+    QTest::addColumn<qint64>("changedNs");
+    QTest::addColumn<bool>("confirmed");
+    const qint64 second = 1000000000;
+    QTest::newRow("same moment") << qint64(0) << qint64(0) << false;
+    QTest::newRow("1 s before") << -second << -second << false;
+    QTest::newRow("just under 2 s before") << -2 * second + 1 << -2 * second + 1 << false;
+    QTest::newRow("2 s before") << -2 * second << -2 * second << true;
+    QTest::newRow("an hour before") << -3600 * second << -3600 * second << true;
+    QTest::newRow("modified long ago, status changed now") << -3600 * second << qint64(0) << false;
+    QTest::newRow("status changed long ago, modified now") << qint64(0) << -3600 * second << false;
+    QTest::newRow("modified in the future") << 3600 * second << -3600 * second << false;
+}
+
+void TestTreeItems::listingConfirmation()
+{
+    QFETCH(qint64, modifiedNs);
+    QFETCH(qint64, changedNs);
+    QFETCH(bool, confirmed);
+    // A moment that is not on a whole second, so that nanoseconds carry.
+    const timespec now{1700000000, 500000000};
+    auto at = [&now](qint64 offset) {
+        const qint64 ns = qint64(now.tv_sec) * 1000000000 + now.tv_nsec + offset;
+        return timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
+    };
+    ListingStamp stamp;
+    stamp.modified = at(modifiedNs);
+    stamp.changed = at(changedNs);
+    QCOMPARE(isListingConfirmed(stamp, now), confirmed);
+}
+
+void TestTreeItems::unchangedFolderIsNotListedAgain()
+{
+    QVERIFY(makeEntries(root(),
+                        {QStringLiteral("sub/"), QStringLiteral("sub/s.txt"),
+                         QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    ListView tree(nullptr);
+    tree.openRoot(root(), module);
+    ListFolder *top = tree.rootFolder();
+    quint64 listings = tree.listingCount();
+    auto listedSince = [&] {
+        const quint64 count = tree.listingCount() - listings;
+        listings = tree.listingCount();
+        return count;
+    };
+
+    // Listed the moment its times were set (a folder just made): a change
+    // within the same clock tick would leave the times as they are, so the
+    // folder is listed again at every refresh until the times lie behind.
+    QVERIFY(!top->hasConfirmedListing());
+    top->refresh();
+    QCOMPARE(listedSince(), 1u);
+    tree.setListingClock([this] { return changeTime(root()); });
+    top->refresh();
+    top->refresh();
+    QCOMPARE(listedSince(), 2u);
+    QVERIFY(!top->hasConfirmedListing());
+    tree.setListingClock([this] { return secondsLater(changeTime(root()), 2); });
+    top->refresh();
+    QCOMPARE(listedSince(), 1u);
+    QVERIFY(top->hasConfirmedListing());
+    top->refresh();
+    top->refresh();
+    QCOMPARE(listedSince(), 0u);
+
+    // Closed and opened again: nothing to read either.
+    top->setOpen(false);
+    top->setOpen(true);
+    QCOMPARE(listedSince(), 0u);
+    QCOMPARE(
+            childNames(top),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+    // Rows that went or were renamed without the folder changing are no
+    // longer what the listing made: the folder is listed again and they are
+    // as on the disk once more.
+    tree.setListingClock(hourAhead);
+    delete tree.findItem(QStringLiteral("proj/a.txt"));
+    top->refresh();
+    QCOMPARE(listedSince(), 1u);
+    tree.findItem(QStringLiteral("proj/b.txt"))->setText(NameColumn, QStringLiteral("c.txt"));
+    top->refresh();
+    QCOMPARE(listedSince(), 1u);
+    QCOMPARE(
+            childNames(top),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    ListFolder *sub = ListItem::folderFromRow(tree.findItem(QStringLiteral("proj/sub")));
+    sub->setOpen(true);
+    QCOMPARE(listedSince(), 1u);
+    tree.deleteChildRows(sub);
+    sub->refresh();
+    QCOMPARE(listedSince(), 1u);
+    QCOMPARE(childNames(sub), QStringList{QStringLiteral("s.txt")});
+    top->refresh();
+    sub->refresh();
+    QCOMPARE(listedSince(), 0u);
+
+    // A folder replaced by another of that name is listed afresh.
+    QVERIFY(QDir(root()).rename(QStringLiteral("sub"), QStringLiteral("old")));
+    QVERIFY(makeEntries(root(), {QStringLiteral("sub/"), QStringLiteral("sub/t.txt")}));
+    QVERIFY(setModified(root() + QStringLiteral("/sub"), 1000000000));
+    sub->refresh();
+    QCOMPARE(listedSince(), 1u);
+    QCOMPARE(childNames(sub), QStringList{QStringLiteral("t.txt")});
+}
+
+void TestTreeItems::linksFollowTheirTargets()
+{
+    // A link is listed while it leads to a file or a folder; where it leads
+    // may change without its folder changing. The fixture module hides
+    // folders named CVS, not files.
+    QVERIFY(makeEntries(root(), {QStringLiteral("a.txt")}));
+    const QString target = path(QStringLiteral("outside"));
+    QVERIFY(QFile::link(target, root() + QStringLiteral("/CVS")));
+    ListView tree(nullptr);
+    tree.setListingClock(hourAhead);
+    tree.openRoot(root(), module);
+    ListFolder *top = tree.rootFolder();
+    QVERIFY(top->hasConfirmedListing());
+
+    struct Step
+    {
+        const char *target; // "" none, "file", "folder"
+        QStringList rows;
+    };
+    const QStringList plain{QStringLiteral("a.txt")};
+    const QStringList withLink{QStringLiteral("CVS"), QStringLiteral("a.txt")};
+    const Step steps[] = {{"file", withLink}, {"folder", plain}, {"file", withLink}, {"", plain}};
+    for (const Step &step : steps) {
+        const QByteArray what(step.target);
+        QVERIFY(QFile::remove(target) || QDir(target).removeRecursively() || true);
+        if (what == "file")
+            QVERIFY(writeFile(target));
+        else if (what == "folder")
+            QVERIFY(QDir().mkdir(target));
+        const quint64 listings = tree.listingCount();
+        top->refresh();
+        QCOMPARE(tree.listingCount() - listings, 1u);
+        QCOMPARE(childNames(top), step.rows);
+        top->refresh();
+        QCOMPARE(tree.listingCount() - listings, 1u);
+    }
 }
 
 void TestTreeItems::folderThatCannotBeListed()

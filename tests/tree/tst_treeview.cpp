@@ -117,6 +117,7 @@ private Q_SLOTS:
     void autoScroll();
 
     void tickFollowsTheDisk();
+    void tickListsOnlyChangedFolders();
     void tickSkipsWithoutActiveWindow();
     void tickLeavesRowsOutOfSight();
     void deletedRowsLeaveNoPointer();
@@ -820,6 +821,54 @@ void TestTreeView::tickFollowsTheDisk()
     tree->openFolders(QStringLiteral("proj/d\n"));
     QCOMPARE(childNames(tree->findItem(QStringLiteral("proj/d"))),
              (QStringList{QStringLiteral("x.txt"), QStringLiteral("y.txt")}));
+}
+
+void TestTreeView::tickListsOnlyChangedFolders()
+{
+    makeTree();
+    host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(host));
+    const QString root = dir->path() + QStringLiteral("/proj");
+    quint64 listings = tree->listingCount();
+    auto listedSince = [&] {
+        const quint64 count = tree->listingCount() - listings;
+        listings = tree->listingCount();
+        return count;
+    };
+    tree->setListingClock(hourAhead);
+    // The folders behind the visible rows (proj and a; d is closed) were
+    // listed just after they were made: once more, and then no longer.
+    tree->refreshView();
+    QCOMPARE(listedSince(), 2u);
+    runSteps({QStringLiteral("click b.txt"), QStringLiteral("ctrl c.txt")});
+    tree->refreshView();
+    QCOMPARE(listedSince(), 0u);
+    QCOMPARE(tree->currentItem(), shownRow(*tree, QStringLiteral("c.txt")));
+
+    // The visible files' own status is read all the same.
+    QVERIFY(setModified(root + QStringLiteral("/b.txt"), 2000000000));
+    tree->refreshView();
+    QCOMPARE(listedSince(), 0u);
+    QCOMPARE(shownRow(*tree, QStringLiteral("b.txt"))->text(DateColumn),
+             QStringLiteral(" 5/18/2033"));
+
+    // Only the folder that changed is listed, and merged as ever: the
+    // selection and the open folders stay, the row below the top one
+    // becomes current.
+    QVERIFY(writeFile(root + QStringLiteral("/a/a0.txt")));
+    QVERIFY(QFile::remove(root + QStringLiteral("/a/a2.txt")));
+    QVERIFY(setModified(root + QStringLiteral("/a"), 1000000000));
+    tree->refreshView();
+    QCOMPARE(listedSince(), 1u);
+    QCOMPARE(shownNames(*tree),
+             (QStringList{QStringLiteral("proj"), QStringLiteral("a"), QStringLiteral("a0.txt"),
+                          QStringLiteral("a1.txt"), QStringLiteral("d"), QStringLiteral("b.txt"),
+                          QStringLiteral("c.txt")}));
+    QCOMPARE(selectedNames(*tree), (QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+    QCOMPARE(tree->currentItem(), shownRow(*tree, QStringLiteral("a")));
+    QCOMPARE(tree->openFolderList(), QStringLiteral("proj/a\n"));
+    tree->refreshView();
+    QCOMPARE(listedSince(), 0u);
 }
 
 void TestTreeView::tickSkipsWithoutActiveWindow()
