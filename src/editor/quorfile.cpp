@@ -108,7 +108,8 @@ bool QuorShell::loadFile(const QString &path)
     else
         removeBackups();
     m_saved = true;
-    m_learning = false;
+    // A new text does not end the learning of a macro: the flag shows it on.
+    m_learning = m_textWidget->isLearning();
     updateStatusBar();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "textview/displaycolumns.h"
 #include "textview/glyphcells.h"
+#include "textview/keystrokelist.h"
 #include "textview/macrorecorder.h"
 #include "textview/parenmatch.h"
 #include "textview/searchreplace.h"
@@ -104,6 +105,8 @@ ColorTextWidget::ColorTextWidget(QWidget *parent, const char *name, const QStrin
     , text_(new TextModel(pasteBuffer, this))
     , wrapRows(new WrapRowList)
     , searchReplace_(new SearchReplace(this))
+    , keystrokes_(new KeystrokeList(this))
+    , recorder(keystrokes_.get())
     , cells(new GlyphCells)
 {
     if (name)

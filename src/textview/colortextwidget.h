@@ -22,11 +22,13 @@
 #include <vector>
 
 class GlyphCells;
+class KeystrokeList;
 class MacroRecorder;
 class QMouseEvent;
 class SearchReplace;
 class SyntaxList;
 class WrapRowList;
+struct Keystroke;
 struct ReplaceRequest;
 
 class ColorTextWidget : public QAbstractScrollArea, private TextView
@@ -167,8 +169,13 @@ public:
     // it with its line feed; a number outside the text changes nothing.
     void moveToLine(const QString &lineNumber);
     SearchReplace *searchReplace() const { return searchReplace_.get(); }
-    // Where a learned keyboard macro records keys and commands (not owned; null
-    // keeps nothing).
+
+    // --- Keyboard macros ---------------------------------------------------------
+    // The widget's macro: what learning records, what replay runs.
+    KeystrokeList *keystrokes() const { return keystrokes_.get(); }
+    bool isLearning() const { return text_->learning; }
+    // Where learning records keys and commands: the widget's own macro unless
+    // another recorder is set (not owned; null keeps nothing).
     void setMacroRecorder(MacroRecorder *recorder) { this->recorder = recorder; }
 
     // --- Keyboard --------------------------------------------------------------
@@ -209,13 +216,17 @@ public Q_SLOTS:
     void replaceAgain();
     // The Goto Line dialog.
     void gotoLine();
-    // Keyboard macros come with their own feature; until then these slots do
-    // nothing.
-    void learnFinishKeys() { }
-    void cancelLearn() { }
-    void replayKeys() { }
-    void loadMacro() { }
-    void saveMacro() { }
+    // Starts learning a new macro (the old one is dropped), or ends learning.
+    void learnFinishKeys();
+    // Ends learning and empties the macro.
+    void cancelLearn();
+    // Runs the macro: its keys through the key handler, its commands through
+    // their slots. Nothing while learning.
+    void replayKeys();
+    // The "Load Macro" list; the chosen file replaces the macro.
+    void loadMacro();
+    // Saves the macro under a name asked for.
+    void saveMacro();
     void repaintVisible(int first, int last);
     void selectionChanged() { text_->selectionChanged(); }
     void HScrollBarChanged(int value);
@@ -256,6 +267,7 @@ private:
 
     void recordKeystroke(int key, int ascii, int state);
     bool isRecording() const;
+    void replayCommand(const Keystroke &entry);
 
     // searchText from the cursor, asking at the end of the text.
     int searchFromCursor(const QString &pattern, bool reverse, bool caseSensitive,
@@ -309,6 +321,7 @@ private:
     std::unique_ptr<QTimer> vScrollTimer;
     std::unique_ptr<WrapRowList> wrapRows;
     std::unique_ptr<SearchReplace> searchReplace_;
+    std::unique_ptr<KeystrokeList> keystrokes_;
     MacroRecorder *recorder = nullptr;
     // The empty match found or replaced last, passed over by the next search
     // from the same place while the text is unchanged.

@@ -1,7 +1,7 @@
 // What a text widget hands to a keyboard macro while one is being learned:
 // every key its key handler processed and every editor command that changes
 // the text or the position, with the command's parameter. The widget records
-// into the recorder set on it (none by default, and then nothing is kept).
+// into its own macro (keystrokelist.h) unless another recorder is set on it.
 #ifndef VELMORAND_TEXTVIEW_MACRORECORDER_H
 #define VELMORAND_TEXTVIEW_MACRORECORDER_H
 
