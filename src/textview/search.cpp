@@ -21,7 +21,6 @@ unsigned char lowerCase(int c)
 
 TextSearch::TextSearch(const QString &patternText, bool caseSensitive, bool regularExpression)
     : pattern(patternText.toLatin1())
-    , caseSensitive(caseSensitive)
     , regularExpression(regularExpression)
 {
     for (int b = 0; b < 256; ++b)

@@ -86,7 +86,6 @@ private:
     SearchHit scanLines(const LineSource &lines, int first, bool reverse) const;
 
     QByteArray pattern;
-    bool caseSensitive;
     bool regularExpression;
     std::unique_ptr<RegExp> rx;
     unsigned char fold[256]; // each byte's lower case (identity when case-sensitive)
