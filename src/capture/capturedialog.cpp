@@ -51,14 +51,15 @@ QIcon registryIcon(const QString &name)
 
 // The echo of a command: "> ", the command with its first ";" followed by a
 // line feed (an action's "cd <folder>;" then stands on a line of its own), and
-// a line feed.
+// a line feed. The pane holds bytes, one character each: the command stands
+// there as the bytes the shell gets, as its output does.
 QString echoText(const QString &command)
 {
-    QString shown = command;
-    const qsizetype semicolon = shown.indexOf(QLatin1Char(';'));
+    QByteArray shown = toBytes(command);
+    const qsizetype semicolon = shown.indexOf(';');
     if (semicolon >= 0)
-        shown.insert(semicolon + 1, QLatin1Char('\n'));
-    return QStringLiteral("> ") + shown + QLatin1Char('\n');
+        shown.insert(semicolon + 1, '\n');
+    return QString::fromLatin1("> " + shown + '\n');
 }
 
 QString systemError(int error)

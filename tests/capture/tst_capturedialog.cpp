@@ -220,6 +220,12 @@ void TestCaptureDialog::paneText_data()
     QTest::newRow("bytes above 0x7f") << QList<Queued>{{u"F"_s, u"printf '\\351\\377\\n'"_s}}
                                       << u"> cd F;\nprintf '\\351\\377\\n'\n\u00e9\u00ff\n"
                                          "--complete!\n"_s;
+    // The pane holds bytes: the echo shows the command as the shell got it,
+    // the same bytes as the output that prints it.
+    const QByteArray word = "\xd0\xbf\xd1\x80\xd0\xbe"; // Cyrillic, UTF-8
+    QTest::newRow("command in UTF-8")
+            << QList<Queued>{{u"F"_s, u"echo "_s + QString::fromUtf8(word)}}
+            << QString::fromLatin1("> cd F;\necho " + word + "\n" + word + "\n--complete!\n");
 }
 
 void TestCaptureDialog::paneText()
