@@ -496,21 +496,8 @@ bool writeFileReplacing(const QString &path, const QByteArray &content, int mode
     if (fd < 0)
         return false;
     // open(2) took the umask away; a mode asked for (or kept) is exact.
-    bool ok = !exactMode || ::fchmod(fd, mode_t(mode)) == 0;
-
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
+    bool ok = (!exactMode || ::fchmod(fd, mode_t(mode)) == 0)
+            && writeAll(fd, content.constData(), content.size());
     // The data reaches the disk before the name does: a crash leaves the old
     // file or the whole new one.
     if (ok && ::fdatasync(fd) != 0)
