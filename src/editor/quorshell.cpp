@@ -4,6 +4,7 @@
 #include "common/encoding.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
+#include "common/x11display.h"
 #include "editor/backupwriter.h"
 #include "editor/quoractionlist.h"
 #include "editor/quorpreferences.h"
@@ -661,10 +662,7 @@ void QuorShell::helpAbout()
 
 void QuorShell::setIconName(const QString &name)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = x11Display();
     if (!display)
         return;
     const QByteArray bytes = toBytes(name);

@@ -1,5 +1,6 @@
+#include "common/x11display.h"
+
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <cstring>
@@ -127,8 +128,7 @@ bool X11Program::finished()
 
 void sendXKey(QWidget *window, KeySym symbol, unsigned state)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11->display();
+    Display *display = x11Display();
     XKeyEvent event;
     std::memset(&event, 0, sizeof event);
     event.display = display;
