@@ -41,23 +41,17 @@ namespace {
 
 QPixmap picture(const char *name)
 {
-    QPixmap result;
-    if (pixmaps)
-        pixmaps->get(QString::fromLatin1(name), &result);
-    return result;
+    return registryPicture(QString::fromLatin1(name));
 }
 
 QIcon iconOf(const QString &name)
 {
-    QPixmap result;
-    if (pixmaps)
-        pixmaps->get(name, &result);
-    return result.isNull() ? QIcon() : QIcon(result);
+    return registryIcon(name);
 }
 
 QIcon iconOf(const char *name)
 {
-    return iconOf(QString::fromLatin1(name));
+    return registryIcon(QString::fromLatin1(name));
 }
 
 // One blank for each bound the number does not exceed.
