@@ -40,8 +40,10 @@ private:
     void openProject(const QList<QPair<QString, QByteArray>> &files);
     // Double-clicks the row of a path below the root's parent.
     bool doubleClick(const QString &rowPath);
-    // Right-clicks the row and chooses the entry of that text (without "&").
-    bool chooseFromMenu(const QString &rowPath, const QString &entry);
+    bool chooseFromMenu(const QString &rowPath, const QString &entry)
+    {
+        return treefixture::chooseFromMenu(tree, rowPath, entry);
+    }
     // The editor windows in the window list.
     QList<QuorShell *> editorWindows() const;
 
@@ -72,18 +74,9 @@ void TestX11Workbench::openProject(const QList<QPair<QString, QByteArray>> &file
     QVERIFY(QDir().mkpath(root));
     for (const auto &file : files)
         QVERIFY(writeFile(root + QLatin1Char('/') + file.first, file.second));
-    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.velmorand/projects")));
-    QVERIFY(writeFile(home->path() + QStringLiteral("/.velmorand/projects/demo.velm"),
-                      "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
-                              + "\nModule:generic\n"));
-    shell = new NavShell(qApp, "Velmorand", "demo");
-    shell->resize(700, 500);
-    shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shell));
-    shell->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(shell));
+    QVERIFY(writeDemoProject(root));
+    QVERIFY(showDemoProject());
     tree = shell->projectTree();
-    QVERIFY(tree->rootFolder());
 }
 
 bool TestX11Workbench::doubleClick(const QString &rowPath)
@@ -91,33 +84,11 @@ bool TestX11Workbench::doubleClick(const QString &rowPath)
     QTreeWidgetItem *row = tree->findItem(rowPath);
     if (!row)
         return false;
-    tree->scrollToItem(row);
-    const QPoint point(40, tree->visualItemRect(row).center().y());
+    const QPoint point = treefixture::rowPoint(tree, row);
     // As from a mouse: a press and release, then the second press that
     // makes the double click (QTest's double click brings only that one).
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-    return true;
-}
-
-bool TestX11Workbench::chooseFromMenu(const QString &rowPath, const QString &entry)
-{
-    QTreeWidgetItem *row = tree->findItem(rowPath);
-    if (!row)
-        return false;
-    tree->scrollToItem(row);
-    const QPoint point(40, tree->visualItemRect(row).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, point);
-    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
-                         5000))
-        return false;
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!QTest::qWaitForWindowExposed(menu))
-        return false;
-    QAction *action = treefixture::shownMenuEntry(menu, entry);
-    if (!action)
-        return false;
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
     return true;
 }
 
