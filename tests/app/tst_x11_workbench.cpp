@@ -15,10 +15,8 @@
 #include "textview/colortextwidget.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QtTest>
 
 // Xlib last: its macros clash with Qt's names.
@@ -145,21 +143,12 @@ void TestX11Workbench::doubleClickEditsAFile()
     QCOMPARE(saved.readAll(), "// hi\n" + source);
 
     // Ctrl+F from the X server opens Find; the word and Return find it.
-    bool typed = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (typed || !dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
-            return;
-        typed = true;
-        for (KeySym symbol : {XK_r, XK_e, XK_t, XK_u, XK_r, XK_n, XK_Return})
-            sendXKey(dialog, symbol);
-    });
-    poll.start(20);
-    sendXKey(editor, XK_f, ControlMask);
-    QTRY_VERIFY_WITH_TIMEOUT(typed, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(text->selectedText(), QStringLiteral("return"), 10000);
-    poll.stop();
+    {
+        const NextDialogKeys find({XK_r, XK_e, XK_t, XK_u, XK_r, XK_n, XK_Return});
+        sendXKey(editor, XK_f, ControlMask);
+        QTRY_VERIFY_WITH_TIMEOUT(find.typed(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(text->selectedText(), QStringLiteral("return"), 10000);
+    }
     QCOMPARE(text->cursorLine(), 3);
 
     // A second double click raises the same window.
