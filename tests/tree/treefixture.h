@@ -17,6 +17,7 @@
 #include "testutil.h"
 #include "tree/listitems.h"
 #include "tree/listview.h"
+#include "windowground.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,6 +34,7 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace treefixture {
 
@@ -112,10 +114,8 @@ class ShellTest : public QObject
 protected:
     void openCase()
     {
-        oldCwd = QDir::currentPath();
+        ground.emplace();
         home = new TemporaryHome;
-        pixmaps = new Pixmaps(9973);
-        windowList = new WindowList;
         modulePath = buildModulePath(VELMORAND_SOURCE_DIR "/modules");
         userModulePath = buildUserModulePath(QFile::encodeName(home->path()).constData());
         prompter = new ScriptedPrompter;
@@ -127,15 +127,11 @@ protected:
     {
         delete shell;
         shell = nullptr;
-        delete windowList;
-        windowList = nullptr;
-        delete pixmaps;
-        pixmaps = nullptr;
         NavShell::setProjectChooser(nullptr);
         verifyAllAnswered(*prompter);
         delete prompter;
         prompter = nullptr;
-        QDir::setCurrent(oldCwd);
+        ground.reset();
         delete home;
         home = nullptr;
     }
@@ -173,7 +169,7 @@ protected:
     NavShell *shell = nullptr;
 
 private:
-    QString oldCwd;
+    std::optional<WindowGround> ground;
 };
 
 // A small file ("x\n", two bytes), as the fixture trees hold.
