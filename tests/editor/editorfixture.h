@@ -1,7 +1,7 @@
 // What the editor tests share: a private HOME, the picture registry and the
-// window list (with the working directory given back), a scripted prompter, the application's
-// launcher (so New and Open make real windows), a folder for documents, and the windows opened,
-// closed again at the end.
+// window list (with the working directory given back), a scripted prompter,
+// the application's launcher (so New and Open make real windows), a folder for
+// documents, and the windows opened, closed again at the end.
 #ifndef VELMORAND_TESTS_EDITORFIXTURE_H
 #define VELMORAND_TESTS_EDITORFIXTURE_H
 
@@ -22,9 +22,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <initializer_list>
 #include <optional>
 
 #include <sys/stat.h>
+
+// A list of Latin-1 texts.
+inline QStringList sl(std::initializer_list<const char *> items)
+{
+    QStringList list;
+    for (const char *item : items)
+        list.append(QString::fromLatin1(item));
+    return list;
+}
 
 class EditorFixture : public QObject
 {
