@@ -275,15 +275,10 @@ int main(int argc, char **argv)
         return bench::median(times);
     };
     auto paintMs = [&] {
-        std::vector<double> times;
-        for (int i = 0; i < 100; ++i) {
-            QElapsedTimer t;
-            t.start();
+        return bench::medianMs(100, [&] {
             widget.drawContents();
             widget.backingImage();
-            times.push_back(bench::elapsedMs(t));
-        }
-        return bench::median(times);
+        });
     };
     const int middle = lineCount / 2;
     const double keyPlain = keystrokeMs(middle);

@@ -144,15 +144,10 @@ int runOurs(QApplication &app, const QByteArray &kind, int lineCount, bool editi
     }
     figure("x11", display ? 1 : 0);
 
-    std::vector<double> paints;
-    for (int i = 0; i < 100; ++i) {
-        QElapsedTimer t;
-        t.start();
-        widget.drawContents();
-        widget.backingImage();
-        paints.push_back(bench::elapsedMs(t));
-    }
-    figure("paint", bench::median(paints));
+    figure("paint", bench::medianMs(100, [&] {
+               widget.drawContents();
+               widget.backingImage();
+           }));
     return 0;
 }
 

@@ -36,6 +36,19 @@ inline double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The median time in ms of `rounds` calls of run.
+template<typename Run> double medianMs(int rounds, Run run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(elapsedMs(timer));
+    }
+    return median(times);
+}
+
 // The peak resident memory of this process (VmHWM) in kB; -1 when unknown.
 inline qint64 peakKilobytes()
 {
