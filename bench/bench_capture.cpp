@@ -14,6 +14,8 @@
 // QPlainTextEdit stops after qt-cap-seconds (default 120) of each flood; its
 // figure is then marked incomplete. BENCH_SKIP_QT=1 skips it, BENCH_SKIP_LINE=1
 // the 20 MB line.
+#include "benchline.h"
+
 #include "capture/capturedialog.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
@@ -54,12 +56,6 @@ qint64 rssKilobytes()
 double ms(qint64 nanoseconds)
 {
     return double(nanoseconds) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 QByteArray seqBytes(int count)
@@ -298,7 +294,7 @@ std::pair<double, double> appendCostsMs(ColorTextWidget *full, const QString &sy
         fullTimes.push_back(once(full));
         freshTimes.push_back(once(&fresh));
     }
-    return {median(fullTimes), median(freshTimes)};
+    return {bench::median(fullTimes), bench::median(freshTimes)};
 }
 
 void figure(const char *name, const QString &ours, const QString &reference, const QString &ratio,

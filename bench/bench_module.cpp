@@ -5,6 +5,8 @@
 // on a Release build:
 //
 //     QT_QPA_PLATFORM=offscreen ./bench_module
+#include "benchline.h"
+
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "modules/module.h"
@@ -54,12 +56,6 @@ QByteArray typesModule(int types)
     return text;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 // The median time of loading the module, in ms.
 double loadTime(const QString &name, int runs)
 {
@@ -74,7 +70,7 @@ double loadTime(const QString &name, int runs)
         }
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return median(times);
+    return bench::median(times);
 }
 
 // The median time of grep -n over the file, in ms.
@@ -91,7 +87,7 @@ double grepTime(const QString &path, int runs)
         }
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return median(times);
+    return bench::median(times);
 }
 
 void report(const char *figure, const QString &name, const QString &path, const char *target)

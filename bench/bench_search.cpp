@@ -10,8 +10,10 @@
 //  - a cursor move beside an unmatched bracket at the top of the file.
 // Run a Release build, under xvfb-run for the figures with an X server:
 //   bench_search [lines]
+#include "benchline.h"
 #include "cfixture.h"
 
+#include "common/x11display.h"
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"
 #include "textview/search.h"
@@ -37,30 +39,11 @@ const char *const lastWord = "quokka_sentinel";
 const char *const replacedWord = "wombat";
 const int replacements = 100000;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double ms(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-Display *xDisplay()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
-
 // Lets the widget paint and waits until the X server has the pixels.
 void settle(QApplication &app)
 {
     app.processEvents();
-    if (Display *display = xDisplay())
+    if (Display *display = x11Display())
         XSync(display, False);
 }
 
@@ -84,13 +67,13 @@ double commandMs(const std::vector<std::string> &args, int rounds = 5)
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        times.push_back(ms(t));
+        times.push_back(bench::elapsedMs(t));
         if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
             std::fprintf(stderr, "%s failed\n", args[0].c_str());
             return -1;
         }
     }
-    return median(times);
+    return bench::median(times);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -127,19 +110,15 @@ QByteArray withOccurrences(QByteArray text, const QByteArray &word, int count)
     return text;
 }
 
-void bench(const QString &figure, const QString &ours, const QString &reference, double ratio,
-           const char *target)
+void figureLine(const QString &figure, const QString &ours, const QString &reference, double ratio,
+                const char *target)
 {
-    const QString r
-            = ratio > 0 ? QString::number(ratio, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
-    std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", qPrintable(figure), qPrintable(ours),
-                qPrintable(reference), qPrintable(r), target);
-    std::fflush(stdout);
+    bench::ratioLine(figure.toUtf8().constData(), ours.toUtf8(), reference.toUtf8(), ratio, target);
 }
 
 QString msText(double value, const QString &prefix = QString())
 {
-    return prefix + QString::number(value, 'f', value < 10 ? 3 : 1) + QStringLiteral(" ms");
+    return prefix + QString::fromLatin1(bench::ms(value));
 }
 
 } // namespace
@@ -165,7 +144,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("realistic fixture, %d lines, %.1f MB%s\n", lineCount, source.size() / 1e6,
-                xDisplay() ? " (timed until the X server has the pixels)" : " (no X server)");
+                x11Display() ? " (timed until the X server has the pixels)" : " (no X server)");
     const std::string file = findPath.toStdString();
 
     ColorTextWidget widget(nullptr, "bench", syntaxText(), nullptr);
@@ -189,11 +168,11 @@ int main(int argc, char **argv)
             const int found = widget.searchText(QString::fromLatin1(pattern), 0, 0, false,
                                                 caseSensitive, regex, false);
             settle(app);
-            times.push_back(ms(t));
+            times.push_back(bench::elapsedMs(t));
             if (found != 0 || widget.cursorLine() != widget.lineCount() - 1)
                 std::fprintf(stderr, "(%s not found on the last line)\n", pattern);
         }
-        return median(times);
+        return bench::median(times);
     };
     const char *const regex = "quok+a_sen[a-z]*l";
     struct Find
@@ -224,11 +203,11 @@ int main(int argc, char **argv)
         std::string command;
         for (size_t k = 0; k + 1 < f.grep.size(); ++k)
             command += f.grep[k] + " ";
-        bench(QStringLiteral("find %1 on the last line, %2 lines")
-                      .arg(QLatin1String(f.name))
-                      .arg(lineCount),
-              msText(ours), msText(grep, QString::fromStdString(command)), ours / grep,
-              "< 150 ms; within 4x of grep -n");
+        figureLine(QStringLiteral("find %1 on the last line, %2 lines")
+                           .arg(QLatin1String(f.name))
+                           .arg(lineCount),
+                   msText(ours), msText(grep, QString::fromStdString(command)), ours / grep,
+                   "< 150 ms; within 4x of grep -n");
     }
 
     // Replace All, then the undo of one replacement.
@@ -243,15 +222,16 @@ int main(int argc, char **argv)
         t.start();
         widget.replaceWith(&request);
         settle(app);
-        const double ours = ms(t);
+        const double ours = bench::elapsedMs(t);
         const std::string script = std::string("s/") + replacedWord + "/kangaroo/g";
         const double sed = commandMs({"sed", script, replacePath.toStdString()});
         if (widget.textBytes().count("kangaroo") != replacements)
             std::fprintf(stderr, "(not every occurrence was replaced)\n");
-        bench(QStringLiteral("replace all of a word with %1 occurrences, %2 lines")
-                      .arg(replacements)
-                      .arg(lineCount),
-              msText(ours), msText(sed, QStringLiteral("sed s///g ")), ours / sed, "< 3000 ms");
+        figureLine(QStringLiteral("replace all of a word with %1 occurrences, %2 lines")
+                           .arg(replacements)
+                           .arg(lineCount),
+                   msText(ours), msText(sed, QStringLiteral("sed s///g ")), ours / sed,
+                   "< 3000 ms");
 
         // The last replacement undone (and redone, untimed, for the next round).
         std::vector<double> undos;
@@ -260,15 +240,16 @@ int main(int argc, char **argv)
             QElapsedTimer u;
             u.start();
             widget.undoLast();
-            undos.push_back(ms(u));
+            undos.push_back(bench::elapsedMs(u));
             settle(app);
-            repaints.push_back(ms(u));
+            repaints.push_back(bench::elapsedMs(u));
             widget.redoLast();
             settle(app);
         }
-        bench(QStringLiteral("undo of one replacement, %1 lines").arg(lineCount),
-              msText(median(undos)), msText(median(repaints), QStringLiteral("with the repaint ")),
-              median(undos) / median(repaints), "< 1 ms");
+        figureLine(QStringLiteral("undo of one replacement, %1 lines").arg(lineCount),
+                   msText(bench::median(undos)),
+                   msText(bench::median(repaints), QStringLiteral("with the repaint ")),
+                   bench::median(undos) / bench::median(repaints), "< 1 ms");
     }
 
     // Continuous wrap: a keystroke in the middle, and a full paint, beside the
@@ -287,22 +268,17 @@ int main(int argc, char **argv)
             t.start();
             widget.handleKey('X', 'x', 0);
             settle(app);
-            times.push_back(ms(t));
+            times.push_back(bench::elapsedMs(t));
             widget.handleKey(TextKey::Backspace, 8, 0);
             settle(app);
         }
-        return median(times);
+        return bench::median(times);
     };
     auto paintMs = [&] {
-        std::vector<double> times;
-        for (int i = 0; i < 100; ++i) {
-            QElapsedTimer t;
-            t.start();
+        return bench::medianMs(100, [&] {
             widget.drawContents();
             widget.backingImage();
-            times.push_back(ms(t));
-        }
-        return median(times);
+        });
     };
     const int middle = lineCount / 2;
     const double keyPlain = keystrokeMs(middle);
@@ -316,13 +292,13 @@ int main(int argc, char **argv)
         wrapped += widget.rowCountOf(l) > 1 ? 1 : 0;
     std::printf("(%d of the 40 lines around the middle wrap at %d cells a row)\n", wrapped,
                 widget.rowWidth());
-    bench(QStringLiteral("keystroke with repaint in the middle, Continuous wrap, %1 lines")
-                  .arg(lineCount),
-          msText(keyWrapped), msText(keyPlain, QStringLiteral("wrap off ")), keyWrapped / keyPlain,
-          "< 1 ms median");
-    bench(QStringLiteral("full viewport paint, Continuous wrap, %1 lines").arg(lineCount),
-          msText(paintWrapped), msText(paintPlain, QStringLiteral("wrap off ")),
-          paintWrapped / paintPlain, "< 5 ms");
+    figureLine(QStringLiteral("keystroke with repaint in the middle, Continuous wrap, %1 lines")
+                       .arg(lineCount),
+               msText(keyWrapped), msText(keyPlain, QStringLiteral("wrap off ")),
+               keyWrapped / keyPlain, "< 1 ms median");
+    figureLine(QStringLiteral("full viewport paint, Continuous wrap, %1 lines").arg(lineCount),
+               msText(paintWrapped), msText(paintPlain, QStringLiteral("wrap off ")),
+               paintWrapped / paintPlain, "< 5 ms");
     widget.setWordWrapping(0);
 
     // Bracket matching: the cursor comes to stand after an opening bracket
@@ -338,14 +314,14 @@ int main(int argc, char **argv)
         t.start();
         widget.handleKey(TextKey::Right, 0, 0);
         settle(app);
-        moves.push_back(ms(t));
+        moves.push_back(bench::elapsedMs(t));
     }
     if (widget.parenFound)
         std::fprintf(stderr, "(the bracket at the top found a partner)\n");
     const double grep = commandMs({"grep", "-c", "(", file});
-    bench(QStringLiteral("cursor move beside an unmatched bracket at the top, %1 lines")
-                  .arg(lineCount),
-          msText(median(moves)), msText(grep, QStringLiteral("grep -c ( ")), median(moves) / grep,
-          "< 16 ms");
+    figureLine(QStringLiteral("cursor move beside an unmatched bracket at the top, %1 lines")
+                       .arg(lineCount),
+               msText(bench::median(moves)), msText(grep, QStringLiteral("grep -c ( ")),
+               bench::median(moves) / grep, "< 16 ms");
     return 0;
 }

@@ -10,8 +10,10 @@
 // runs in a process of its own, so that each peak memory is that program's
 // alone. Run a Release build, under xvfb-run for the figures with an X server:
 //   bench_textview [lines ...]        (default: 125000 1000000 2000000)
+#include "benchline.h"
 #include "cfixture.h"
 
+#include "common/x11display.h"
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"
 
@@ -20,8 +22,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
-#include <QSyntaxHighlighter>
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
@@ -37,46 +37,6 @@
 #include <vector>
 
 namespace {
-
-qint64 peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Starts the peak memory afresh (the fixture's own memory is not the widget's).
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        std::fprintf(stderr, "(cannot reset the peak memory; it includes the fixture)\n");
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double ms(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// The X display when the program runs on one, else null.
-Display *xDisplay()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->display() : nullptr;
-}
 
 // Waits until the X server has handled every request sent so far (the
 // repainted pixels included).
@@ -105,65 +65,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Qt's own widget with the same colouring rules.
-class CHighlighter : public QSyntaxHighlighter
-{
-public:
-    explicit CHighlighter(QTextDocument *document)
-        : QSyntaxHighlighter(document)
-    {
-        QStringList words;
-        for (const char *word : keywords)
-            words << QLatin1String(word);
-        keywordRule.setPattern(QStringLiteral("\\b(") + words.join(QLatin1Char('|'))
-                               + QStringLiteral(")\\b"));
-        stringRule.setPattern(QStringLiteral("\"[^\"]*\""));
-        numberRule.setPattern(QStringLiteral("[0-9]+"));
-        keywordFormat.setForeground(Qt::blue);
-        keywordFormat.setFontWeight(QFont::Bold);
-        stringFormat.setForeground(Qt::darkRed);
-        numberFormat.setForeground(Qt::darkMagenta);
-        commentFormat.setForeground(Qt::darkGray);
-        commentFormat.setFontItalic(true);
-    }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        applyRule(text, keywordRule, keywordFormat);
-        applyRule(text, stringRule, stringFormat);
-        applyRule(text, numberRule, numberFormat);
-        const int line = int(text.indexOf(QStringLiteral("//")));
-        if (line >= 0)
-            setFormat(line, int(text.size()) - line, commentFormat);
-        setCurrentBlockState(0);
-        int start = previousBlockState() == 1 ? 0 : int(text.indexOf(QStringLiteral("/*")));
-        while (start >= 0) {
-            const int end = int(text.indexOf(QStringLiteral("*/"), start));
-            if (end < 0) {
-                setCurrentBlockState(1);
-                setFormat(start, int(text.size()) - start, commentFormat);
-                break;
-            }
-            setFormat(start, end + 2 - start, commentFormat);
-            start = int(text.indexOf(QStringLiteral("/*"), end + 2));
-        }
-    }
-
-private:
-    void applyRule(const QString &text, const QRegularExpression &rule, const QTextCharFormat &f)
-    {
-        auto it = rule.globalMatch(text);
-        while (it.hasNext()) {
-            const auto match = it.next();
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), f);
-        }
-    }
-
-    QRegularExpression keywordRule, stringRule, numberRule;
-    QTextCharFormat keywordFormat, stringFormat, numberFormat, commentFormat;
-};
-
 QByteArray makeFixture(const QByteArray &kind, int lineCount)
 {
     return kind == "pattern" ? makePattern(lineCount) : SourceMaker(lineCount).make();
@@ -183,16 +84,16 @@ int runOurs(QApplication &app, const QByteArray &kind, int lineCount, bool editi
         }
         fileSize = source.size();
     }
-    resetPeak();
+    bench::resetPeak();
     figure("file", double(fileSize));
-    figure("base", double(peakKilobytes()) * 1024);
+    figure("base", double(bench::peakKilobytes()) * 1024);
 
     ColorTextWidget widget(nullptr, "bench", syntaxText(), nullptr);
     widget.resize(1024, 768);
     widget.show();
     widget.setSyntaxHighlighting(true);
     app.processEvents();
-    Display *display = xDisplay();
+    Display *display = x11Display();
     syncX(display);
 
     QElapsedTimer total;
@@ -201,8 +102,8 @@ int runOurs(QApplication &app, const QByteArray &kind, int lineCount, bool editi
     widget.backingImage();
     app.processEvents();
     syncX(display);
-    figure("load", ms(total));
-    figure("peak", double(peakKilobytes()) * 1024);
+    figure("load", bench::elapsedMs(total));
+    figure("peak", double(bench::peakKilobytes()) * 1024);
     if (!editing)
         return 0;
 
@@ -222,14 +123,14 @@ int runOurs(QApplication &app, const QByteArray &kind, int lineCount, bool editi
             widget.handleKey(key, ascii, state);
             app.processEvents();
             syncX(display);
-            times.push_back(ms(t));
+            times.push_back(bench::elapsedMs(t));
             widget.handleKey(TextKey::Backspace, 8, 0);
             app.processEvents();
         }
         if (widget.lineCount() != loadedLines)
             std::fprintf(stderr, "(line count now %d after editing line %d)\n", widget.lineCount(),
                          line);
-        return median(times);
+        return bench::median(times);
     };
     const int rounds = 300;
     const int places[3] = {10, lineCount / 2, lineCount - 20};
@@ -243,15 +144,10 @@ int runOurs(QApplication &app, const QByteArray &kind, int lineCount, bool editi
     }
     figure("x11", display ? 1 : 0);
 
-    std::vector<double> paints;
-    for (int i = 0; i < 100; ++i) {
-        QElapsedTimer t;
-        t.start();
-        widget.drawContents();
-        widget.backingImage();
-        paints.push_back(ms(t));
-    }
-    figure("paint", median(paints));
+    figure("paint", bench::medianMs(100, [&] {
+               widget.drawContents();
+               widget.backingImage();
+           }));
     return 0;
 }
 
@@ -264,7 +160,7 @@ int runQt(QApplication &app, const QByteArray &kind, int lineCount)
         std::fprintf(stderr, "cannot write the fixture\n");
         return 1;
     }
-    resetPeak();
+    bench::resetPeak();
     QPlainTextEdit edit;
     edit.resize(1024, 768);
     QFont font(QStringLiteral("Courier"), 12);
@@ -273,7 +169,7 @@ int runQt(QApplication &app, const QByteArray &kind, int lineCount)
     CHighlighter highlighter(edit.document());
     edit.show();
     app.processEvents();
-    Display *display = xDisplay();
+    Display *display = x11Display();
     syncX(display);
 
     QElapsedTimer total;
@@ -282,8 +178,8 @@ int runQt(QApplication &app, const QByteArray &kind, int lineCount)
     edit.viewport()->repaint();
     app.processEvents();
     syncX(display);
-    figure("load", ms(total));
-    figure("peak", double(peakKilobytes()) * 1024);
+    figure("load", bench::elapsedMs(total));
+    figure("peak", double(bench::peakKilobytes()) * 1024);
 
     QTextCursor cursor(edit.document()->findBlockByNumber(lineCount / 2));
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
@@ -300,11 +196,11 @@ int runQt(QApplication &app, const QByteArray &kind, int lineCount)
         QApplication::sendEvent(&edit, &press);
         app.processEvents();
         syncX(display);
-        times.push_back(ms(t));
+        times.push_back(bench::elapsedMs(t));
         QApplication::sendEvent(&edit, &back);
         app.processEvents();
     }
-    figure("char middle", median(times));
+    figure("char middle", bench::median(times));
     return 0;
 }
 
@@ -345,20 +241,15 @@ std::map<std::string, double> runChild(const char *self, const std::vector<std::
     return figures;
 }
 
-void bench(const std::string &name, const QString &ours, const QString &reference, double ratio,
-           const char *target)
+void figureLine(const std::string &name, const QString &ours, const QString &reference,
+                double ratio, const char *target)
 {
-    const QString r
-            = ratio > 0 ? QString::number(ratio, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
-    std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", name.c_str(), qPrintable(ours),
-                qPrintable(reference), qPrintable(r), target);
-    std::fflush(stdout);
+    bench::ratioLine(name.c_str(), ours.toUtf8(), reference.toUtf8(), ratio, target);
 }
 
 QString msText(double value, const char *prefix = "")
 {
-    return QString::fromLatin1(prefix) + QString::number(value, 'f', value < 10 ? 3 : 1)
-            + QStringLiteral(" ms");
+    return QString::fromLatin1(prefix) + QString::fromLatin1(bench::ms(value));
 }
 
 QString mbText(double bytes, const char *prefix = "")
@@ -422,52 +313,56 @@ int main(int argc, char **argv)
         x11 = ours.at("x11") > 0;
         std::printf("realistic fixture, %d lines, %.1f MB%s\n", lines, ours.at("file") / 1e6,
                     x11 ? " (keys timed until the X server has the pixels)" : " (no X server)");
-        bench("load + highlight + paint, " + n + " lines", msText(ours.at("load")),
-              msText(qt.at("load"), "QPlainTextEdit "), ours.at("load") / qt.at("load"),
-              "< 1500 ms at 1M; >= 5x faster than QPlainTextEdit");
+        figureLine("load + highlight + paint, " + n + " lines", msText(ours.at("load")),
+                   msText(qt.at("load"), "QPlainTextEdit "), ours.at("load") / qt.at("load"),
+                   "< 1500 ms at 1M; >= 5x faster than QPlainTextEdit");
         for (const char *where : {"top", "middle", "end"}) {
             const std::string key = std::string("feed ") + where;
-            bench("line feed at the " + std::string(where) + ", " + n + " lines",
-                  msText(ours.at(key)),
-                  msText(small.at("feed end"), "line feed at the end of 125k "),
-                  ours.at(key) / small.at("feed end"), "< 1 ms; the same anywhere in any size");
+            figureLine("line feed at the " + std::string(where) + ", " + n + " lines",
+                       msText(ours.at(key)),
+                       msText(small.at("feed end"), "line feed at the end of 125k "),
+                       ours.at(key) / small.at("feed end"),
+                       "< 1 ms; the same anywhere in any size");
         }
         for (const char *where : {"top", "middle", "end"}) {
             const std::string key = std::string("char ") + where;
-            bench("typed character at the " + std::string(where) + ", " + n + " lines",
-                  msText(ours.at(key)),
-                  where == std::string("middle") ? msText(qt.at("char middle"), "QPlainTextEdit ")
-                                                 : QStringLiteral("-"),
-                  where == std::string("middle") ? ours.at(key) / qt.at("char middle") : 0,
-                  x11 ? "< 1 ms with the X server" : "< 1 ms");
+            figureLine("typed character at the " + std::string(where) + ", " + n + " lines",
+                       msText(ours.at(key)),
+                       where == std::string("middle")
+                               ? msText(qt.at("char middle"), "QPlainTextEdit ")
+                               : QStringLiteral("-"),
+                       where == std::string("middle") ? ours.at(key) / qt.at("char middle") : 0,
+                       x11 ? "< 1 ms with the X server" : "< 1 ms");
         }
         // About 33 MiB fixed and 2.6 times the file was the mark to hold.
         const double mark = 33 * 1048576.0 + 2.6 * ours.at("file");
-        bench("peak memory, " + n + " lines", mbText(ours.at("peak")),
-              mbText(mark, "33 MiB + 2.6x the file = "), ours.at("peak") / mark, "<= 1.00x");
-        bench("peak memory against QPlainTextEdit, " + n + " lines", mbText(ours.at("peak")),
-              mbText(qt.at("peak"), "QPlainTextEdit "), ours.at("peak") / qt.at("peak"), "< 1.00x");
+        figureLine("peak memory, " + n + " lines", mbText(ours.at("peak")),
+                   mbText(mark, "33 MiB + 2.6x the file = "), ours.at("peak") / mark, "<= 1.00x");
+        figureLine("peak memory against QPlainTextEdit, " + n + " lines", mbText(ours.at("peak")),
+                   mbText(qt.at("peak"), "QPlainTextEdit "), ours.at("peak") / qt.at("peak"),
+                   "< 1.00x");
         peaks.emplace_back(ours.at("file"), ours.at("peak"));
-        bench("full viewport paint, " + n + " lines", msText(ours.at("paint")), QStringLiteral("-"),
-              0, "< 5 ms");
+        figureLine("full viewport paint, " + n + " lines", msText(ours.at("paint")),
+                   QStringLiteral("-"), 0, "< 5 ms");
     }
 
     // What each further byte of file costs, between the smallest and the largest size.
     if (peaks.size() >= 2 && peaks.back().first > peaks.front().first) {
         const double slope = (peaks.back().second - peaks.front().second)
                 / (peaks.back().first - peaks.front().first);
-        bench("memory per byte of file, " + sizeName(sizes.front()) + " to "
-                      + sizeName(sizes.back()) + " lines",
-              QString::number(slope, 'f', 2) + QStringLiteral(" bytes"),
-              QStringLiteral("2.6 bytes"), slope / 2.6, "<= 1.00x");
+        figureLine("memory per byte of file, " + sizeName(sizes.front()) + " to "
+                           + sizeName(sizes.back()) + " lines",
+                   QString::number(slope, 'f', 2) + QStringLiteral(" bytes"),
+                   QStringLiteral("2.6 bytes"), slope / 2.6, "<= 1.00x");
     }
 
     // The repeated pattern against the realistic text, for loading.
     const std::map<std::string, double> pattern = runChild(path, {"--load", "pattern", "1000000"});
     const std::map<std::string, double> real = runChild(path, {"--load", "realistic", "1000000"});
     if (!pattern.empty() && !real.empty())
-        bench("load, repeated 15-line pattern against realistic, 1M lines",
-              msText(pattern.at("load")), msText(real.at("load"), "realistic "),
-              pattern.at("load") / real.at("load"), "the realistic figure is the one that counts");
+        figureLine("load, repeated 15-line pattern against realistic, 1M lines",
+                   msText(pattern.at("load")), msText(real.at("load"), "realistic "),
+                   pattern.at("load") / real.at("load"),
+                   "the realistic figure is the one that counts");
     return 0;
 }

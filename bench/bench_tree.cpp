@@ -48,12 +48,6 @@ bool makeFiles(const QString &folder, int count, const QString &prefix = QString
     return true;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 void processAll()
 {
     QCoreApplication::sendPostedEvents();
@@ -73,7 +67,7 @@ double tickMs(ListView &tree, int runs, const std::function<void()> &prepare = {
         tree.refreshView();
         ticks.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return median(ticks);
+    return bench::median(ticks);
 }
 
 // The rows from the top of the viewport to its bottom.
@@ -165,15 +159,15 @@ int main(int argc, char **argv)
         const double first = opens.front();
         const std::vector<double> repeated(opens.begin() + 1, opens.end());
         std::printf("open a folder of 10,000 files: first %.1f ms, then median %.1f ms (runs:",
-                    first, median(repeated));
+                    first, bench::median(repeated));
         for (double value : repeated)
             std::printf(" %.1f", value);
         std::printf(")\n");
         const QByteArray big = QFile::encodeName(root + QStringLiteral("/big"));
         const double lsMs = bench::commandMs({"ls", "-l", big.constData()}, 5);
         bench::timeLine("first open of a folder of 10,000 files", first, "ls -l", lsMs, "-");
-        bench::timeLine("open a folder of 10,000 files (median of repeats)", median(repeated),
-                        "ls -l", lsMs, "-");
+        bench::timeLine("open a folder of 10,000 files (median of repeats)",
+                        bench::median(repeated), "ls -l", lsMs, "-");
     }
 
     {

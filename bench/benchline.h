@@ -1,12 +1,14 @@
-// What every benchmark program shares: timing an outside command as the
-// reference of a figure, and printing a figure as one BENCH line, which
-// bench/run-all.sh collects into its table:
+// What every benchmark program shares: medians, elapsed times and the peak
+// memory of the process, timing an outside command as the reference of a
+// figure, and printing a figure as one BENCH line, which bench/run-all.sh
+// collects into its table:
 //   BENCH <tab> figure <tab> ours <tab> reference <tab> ratio <tab> target
 #ifndef VELMORAND_BENCH_BENCHLINE_H
 #define VELMORAND_BENCH_BENCHLINE_H
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +22,54 @@
 extern char **environ;
 
 namespace bench {
+
+// The median of the values; 0 for none.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The time since the timer started, in ms.
+inline double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The median time in ms of `rounds` calls of run.
+template<typename Run> double medianMs(int rounds, Run run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(elapsedMs(timer));
+    }
+    return median(times);
+}
+
+// The peak resident memory of this process (VmHWM) in kB; -1 when unknown.
+inline qint64 peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak memory afresh, so that what came before (a fixture's own
+// memory) is not counted; says so when the kernel does not let it.
+inline void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        std::fprintf(stderr, "(cannot reset the peak memory; it includes the fixture)\n");
+}
 
 // The median time in ms of running the command (found on PATH, output to
 // /dev/null, input from /dev/null) `runs` times; -1 when it cannot run or fails.
@@ -79,6 +129,15 @@ inline void textLine(const char *figure, const QByteArray &ours, const QByteArra
     std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", figure, ours.constData(), reference.constData(),
                 ratio.constData(), target);
     std::fflush(stdout);
+}
+
+// A figure whose ratio (ours / reference) is printed with two decimals; "-"
+// for a ratio of 0 or below (no reference).
+inline void ratioLine(const char *figure, const QByteArray &ours, const QByteArray &reference,
+                      double ratio, const char *target)
+{
+    textLine(figure, ours, reference,
+             ratio > 0 ? QByteArray::number(ratio, 'f', 2) + "x" : QByteArray("-"), target);
 }
 
 // A time figure.

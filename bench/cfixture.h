@@ -1,11 +1,17 @@
-// The C-like fixtures of the text widget's benchmarks: a syntax for C, the
-// same 15-line function repeated, and C source of varied shape made from a
-// fixed seed (the same line count always gives the same text).
+// The C-like fixtures of the text widget's and the editor's benchmarks: a
+// syntax for C with a highlighter for Qt's own QPlainTextEdit that colours by
+// the same rules, the same 15-line function repeated, and C source of varied
+// shape made from a fixed seed (the same line count always gives the same
+// text).
 #ifndef VELMORAND_BENCH_CFIXTURE_H
 #define VELMORAND_BENCH_CFIXTURE_H
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
 
 #include <iterator>
 #include <random>
@@ -31,6 +37,65 @@ inline QString syntaxText()
     text += QStringLiteral("bgcolor white\nfgcolor black\n");
     return text;
 }
+
+// Qt's own widget with the colouring rules of syntaxText().
+class CHighlighter : public QSyntaxHighlighter
+{
+public:
+    explicit CHighlighter(QTextDocument *document)
+        : QSyntaxHighlighter(document)
+    {
+        QStringList words;
+        for (const char *word : keywords)
+            words << QLatin1String(word);
+        keywordRule.setPattern(QStringLiteral("\\b(") + words.join(QLatin1Char('|'))
+                               + QStringLiteral(")\\b"));
+        stringRule.setPattern(QStringLiteral("\"[^\"]*\""));
+        numberRule.setPattern(QStringLiteral("[0-9]+"));
+        keywordFormat.setForeground(Qt::blue);
+        keywordFormat.setFontWeight(QFont::Bold);
+        stringFormat.setForeground(Qt::darkRed);
+        numberFormat.setForeground(Qt::darkMagenta);
+        commentFormat.setForeground(Qt::darkGray);
+        commentFormat.setFontItalic(true);
+    }
+
+protected:
+    void highlightBlock(const QString &text) override
+    {
+        applyRule(text, keywordRule, keywordFormat);
+        applyRule(text, stringRule, stringFormat);
+        applyRule(text, numberRule, numberFormat);
+        const int line = int(text.indexOf(QStringLiteral("//")));
+        if (line >= 0)
+            setFormat(line, int(text.size()) - line, commentFormat);
+        setCurrentBlockState(0);
+        int start = previousBlockState() == 1 ? 0 : int(text.indexOf(QStringLiteral("/*")));
+        while (start >= 0) {
+            const int end = int(text.indexOf(QStringLiteral("*/"), start));
+            if (end < 0) {
+                setCurrentBlockState(1);
+                setFormat(start, int(text.size()) - start, commentFormat);
+                break;
+            }
+            setFormat(start, end + 2 - start, commentFormat);
+            start = int(text.indexOf(QStringLiteral("/*"), end + 2));
+        }
+    }
+
+private:
+    void applyRule(const QString &text, const QRegularExpression &rule, const QTextCharFormat &f)
+    {
+        auto it = rule.globalMatch(text);
+        while (it.hasNext()) {
+            const auto match = it.next();
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), f);
+        }
+    }
+
+    QRegularExpression keywordRule, stringRule, numberRule;
+    QTextCharFormat keywordFormat, stringFormat, numberFormat, commentFormat;
+};
 
 // The same function over and over.
 inline QByteArray makePattern(int lineCount)

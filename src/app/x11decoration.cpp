@@ -1,9 +1,9 @@
 #include "app/x11decoration.h"
 
-#include <QGuiApplication>
+#include "common/x11display.h"
+
 #include <QImage>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
 
@@ -74,10 +74,7 @@ Pixmap iconPixmap(Display *display, const QPixmap &icon)
 
 void decorateMainWindow(QWidget *window, int argc, char **argv, const QPixmap &icon)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = x11Display();
     if (!display)
         return;
 

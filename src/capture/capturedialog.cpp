@@ -35,20 +35,6 @@
 
 namespace {
 
-QPixmap registryPicture(const QString &name)
-{
-    QPixmap picture;
-    if (pixmaps)
-        pixmaps->get(name, &picture);
-    return picture;
-}
-
-QIcon registryIcon(const QString &name)
-{
-    const QPixmap picture = registryPicture(name);
-    return picture.isNull() ? QIcon() : QIcon(picture);
-}
-
 // The echo of a command: "> ", the command with its first ";" followed by a
 // line feed (an action's "cd <folder>;" then stands on a line of its own), and
 // a line feed. The pane holds bytes, one character each: the command stands

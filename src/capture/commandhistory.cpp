@@ -11,14 +11,6 @@
 
 namespace {
 
-QIcon registryIcon(const QString &name)
-{
-    QPixmap picture;
-    if (pixmaps)
-        pixmaps->get(name, &picture);
-    return picture.isNull() ? QIcon() : QIcon(picture);
-}
-
 QPushButton *pictureButton(QWidget *parent, const QString &pictureName, const QString &tip)
 {
     auto *button = new QPushButton(parent);

@@ -123,6 +123,22 @@ bool readFileBytes(const QString &path, QByteArray &bytes)
     return ok;
 }
 
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    // Large writes go in pieces so that the kernel's own limit never cuts one.
+    const qsizetype piece = qsizetype(1) << 30;
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(qMin(size, piece)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 NewFile writeNewFile(const QString &path, const QByteArray &content)
 {
     if (path.isEmpty())
@@ -131,20 +147,7 @@ NewFile writeNewFile(const QString &path, const QByteArray &content)
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return NewFile::NotCreated;
-    bool ok = true;
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
+    bool ok = writeAll(fd, content.constData(), content.size());
     if (::close(fd) != 0)
         ok = false;
     if (!ok) {

@@ -41,6 +41,10 @@ bool renameWithoutReplacing(const QString &from, const QString &to);
 // cannot be opened or read (a folder cannot be read).
 bool readFileBytes(const QString &path, QByteArray &bytes);
 
+// Writes all size bytes to the descriptor, going on after an interrupted or
+// partial write; false when a write fails or writes nothing.
+bool writeAll(int fd, const char *data, qsizetype size);
+
 // Writes content to a new file at path, which must not exist yet (not even
 // as a dangling link: O_EXCL), with mode 0666 less the umask.
 enum class NewFile {

@@ -91,6 +91,45 @@ bool classNameCharacter(Code c)
     return c >= 'a' && c < 'z';
 }
 
+// Reads "[:name:]" whose ":" stands at pattern[*p]: true with *p after the
+// closing ":]" and the name in *name (when given); false, *p unchanged, when a
+// character outside "a" to "y" comes first, and the "[" is no class.
+bool readClassName(const Codes &pattern, qsizetype *p, QString *name)
+{
+    for (qsizetype at = *p + 1;; ++at) {
+        const Code next = pattern[at];
+        if (next == ':' && pattern[at + 1] == ']') {
+            *p = at + 2;
+            return true;
+        }
+        if (!classNameCharacter(next))
+            return false;
+        if (name)
+            name->append(QChar(char16_t(next)));
+    }
+}
+
+// Reads "[.x.]" whose "." stands at pattern[*p]: true with *p after the
+// closing ".]" and the character x in *element; false when no ".]" closes it
+// or it holds other than one character.
+bool readCollatingElement(const Codes &pattern, qsizetype *p, Code *element)
+{
+    const qsizetype start = *p;
+    qsizetype at = start;
+    for (;;) {
+        const Code next = pattern[++at];
+        if (next == '.' && pattern[at + 1] == ']')
+            break;
+        if (next == 0)
+            return false;
+    }
+    if (at - start != 2)
+        return false;
+    *element = pattern[start + 1];
+    *p = at + 2;
+    return true;
+}
+
 enum class Bracket { Match, NoMatch, Literal, Fail };
 
 // Matches c against the bracket expression that opens at pattern[open], step
@@ -117,22 +156,8 @@ Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *en
         } else if (member == '[' && pattern[p] == ':') {
             // "[:name:]"; a character outside "a" to "y" before ":]" makes
             // the "[" an ordinary member.
-            const qsizetype start = p;
             QString name;
-            bool isClass = true;
-            for (;;) {
-                const Code next = pattern[++p];
-                if (next == ':' && pattern[p + 1] == ']') {
-                    p += 2;
-                    break;
-                }
-                if (!classNameCharacter(next)) {
-                    isClass = false;
-                    break;
-                }
-                name.append(QChar(char16_t(next)));
-            }
-            if (isClass) {
+            if (readClassName(pattern, &p, &name)) {
                 bool known = false;
                 if (inClass(name, c, &known)) {
                     matched = true;
@@ -145,7 +170,6 @@ Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *en
                     break;
                 continue;
             }
-            p = start;
             plain = true;
         } else if (member == '[' && pattern[p] == '=') {
             // "[=x=]": the character x itself.
@@ -171,21 +195,8 @@ Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *en
         Code low = member;
         if (!plain && member == '[' && pattern[p] == '.') {
             // "[.x.]": the character x, also as the start of a range.
-            const qsizetype start = p;
-            int length = 0;
-            for (;;) {
-                const Code next = pattern[++p];
-                if (next == '.' && pattern[p + 1] == ']') {
-                    p += 2;
-                    break;
-                }
-                if (next == 0)
-                    return Bracket::Fail;
-                ++length;
-            }
-            if (length != 1)
+            if (!readCollatingElement(pattern, &p, &low))
                 return Bracket::Fail;
-            low = pattern[start + 1];
             const bool range = pattern[p] == '-' && pattern[p + 1] != 0;
             if (!range && c == low) {
                 matched = true;
@@ -204,21 +215,8 @@ Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *en
             if (high == '\\') {
                 high = pattern[p++];
             } else if (high == '[' && pattern[p] == '.') {
-                const qsizetype start = p;
-                int length = 0;
-                for (;;) {
-                    const Code next = pattern[++p];
-                    if (next == '.' && pattern[p + 1] == ']') {
-                        p += 2;
-                        break;
-                    }
-                    if (next == 0)
-                        return Bracket::Fail;
-                    ++length;
-                }
-                if (length != 1)
+                if (!readCollatingElement(pattern, &p, &high))
                     return Bracket::Fail;
-                high = pattern[start + 1];
             }
             if (high == 0)
                 return Bracket::Fail;
@@ -245,18 +243,7 @@ Bracket matchBracket(const Codes &pattern, qsizetype open, Code c, qsizetype *en
                     return Bracket::Fail;
                 ++p;
             } else if (skipped == '[' && pattern[p] == ':') {
-                const qsizetype start = p;
-                for (;;) {
-                    const Code next = pattern[++p];
-                    if (next == ':' && pattern[p + 1] == ']') {
-                        p += 2;
-                        break;
-                    }
-                    if (!classNameCharacter(next)) {
-                        p = start;
-                        break;
-                    }
-                }
+                readClassName(pattern, &p, nullptr);
             } else if (skipped == '[' && pattern[p] == '=') {
                 if (pattern[p + 1] == 0 || pattern[p + 2] != '=' || pattern[p + 3] != ']')
                     return Bracket::Fail;
@@ -496,21 +483,8 @@ bool writeFileReplacing(const QString &path, const QByteArray &content, int mode
     if (fd < 0)
         return false;
     // open(2) took the umask away; a mode asked for (or kept) is exact.
-    bool ok = !exactMode || ::fchmod(fd, mode_t(mode)) == 0;
-
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            ok = false;
-            break;
-        }
-        data += written;
-        left -= written;
-    }
+    bool ok = (!exactMode || ::fchmod(fd, mode_t(mode)) == 0)
+            && writeAll(fd, content.constData(), content.size());
     // The data reaches the disk before the name does: a crash leaves the old
     // file or the whole new one.
     if (ok && ::fdatasync(fd) != 0)

@@ -2,6 +2,7 @@
 
 #include "common/encoding.h"
 #include "common/filesys.h"
+#include "common/globals.h"
 #include "common/textutil.h"
 
 // The built-in pictures, drawn by tools/pictures and kept as XPM sources.
@@ -164,6 +165,20 @@ bool Pixmaps::get(const QString &name, QPixmap *destination) const
         return false;
     *destination = *picture;
     return true;
+}
+
+QPixmap registryPicture(const QString &name)
+{
+    QPixmap picture;
+    if (pixmaps)
+        pixmaps->get(name, &picture);
+    return picture;
+}
+
+QIcon registryIcon(const QString &name)
+{
+    const QPixmap picture = registryPicture(name);
+    return picture.isNull() ? QIcon() : QIcon(picture);
 }
 
 bool loadPixmapFile(const QString &path, QPixmap &picture)

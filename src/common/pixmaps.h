@@ -4,6 +4,7 @@
 #define VELMORAND_COMMON_PIXMAPS_H
 
 #include <QHash>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -14,6 +15,12 @@
 // file is read by its bytes (common/filesys.h), so any file name works; the
 // format comes from the contents, else from the name's suffix.
 bool loadPixmapFile(const QString &path, QPixmap &picture);
+
+// The picture of that name in the application's registry (the global
+// pixmaps, common/globals.h); a null picture or icon when there is no registry
+// or no such picture.
+QPixmap registryPicture(const QString &name);
+QIcon registryIcon(const QString &name);
 
 class Pixmaps
 {

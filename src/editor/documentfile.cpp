@@ -1,6 +1,7 @@
 #include "editor/documentfile.h"
 
 #include "common/encoding.h"
+#include "common/filesys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,22 +45,6 @@ public:
 private:
     sigset_t previous;
 };
-
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    // Large writes go in pieces so that the kernel's own limit never cuts one.
-    const qsizetype piece = qsizetype(1) << 30;
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(qMin(size, piece)));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
 
 // Writes the lines joined by line feeds, gathered in a buffer of a megabyte
 // (lines in a loaded block are copied once, from the block to the buffer).
@@ -236,16 +221,12 @@ QString absolutePath(const QString &path)
 {
     if (path.startsWith(QLatin1Char('/')))
         return path;
-    QByteArray folder(4096, Qt::Uninitialized);
-    while (!::getcwd(folder.data(), size_t(folder.size()))) {
-        if (errno != ERANGE)
-            return path;
-        folder.resize(folder.size() * 2);
-    }
-    folder.truncate(qsizetype(qstrlen(folder.constData())));
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return fromBytes(folder) + path;
+    QString folder = currentDirectory();
+    if (folder.isEmpty())
+        return path;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + path;
 }
 
 QByteArray backupName(const QString &path)

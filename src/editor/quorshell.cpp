@@ -4,6 +4,7 @@
 #include "common/encoding.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
+#include "common/x11display.h"
 #include "editor/backupwriter.h"
 #include "editor/quoractionlist.h"
 #include "editor/quorpreferences.h"
@@ -40,23 +41,17 @@ namespace {
 
 QPixmap picture(const char *name)
 {
-    QPixmap result;
-    if (pixmaps)
-        pixmaps->get(QString::fromLatin1(name), &result);
-    return result;
+    return registryPicture(QString::fromLatin1(name));
 }
 
 QIcon iconOf(const QString &name)
 {
-    QPixmap result;
-    if (pixmaps)
-        pixmaps->get(name, &result);
-    return result.isNull() ? QIcon() : QIcon(result);
+    return registryIcon(name);
 }
 
 QIcon iconOf(const char *name)
 {
-    return iconOf(QString::fromLatin1(name));
+    return registryIcon(QString::fromLatin1(name));
 }
 
 // One blank for each bound the number does not exceed.
@@ -412,6 +407,12 @@ void QuorShell::addBulletItem(QMenu *menu, const QString &text, int id, bool cur
     connect(item, &QAction::triggered, this, [this, slot, id] { (this->*slot)(id); });
 }
 
+void QuorShell::addOnOffItems(QMenu *menu, int v, void (QuorShell::*slot)(int))
+{
+    addBulletItem(menu, QStringLiteral("On"), 0, v == 0, slot);
+    addBulletItem(menu, QStringLiteral("Off"), 1, v != 0, slot);
+}
+
 void QuorShell::setFont(int v)
 {
     QMenu *old = m_fontMenu;
@@ -432,8 +433,7 @@ void QuorShell::syntaxHighlighting(int v)
     QMenu *old = m_syntaxMenu;
     QMenu *menu = newOptionMenu(2, m_syntaxMenu);
     m_textWidget->setSyntaxHighlighting(v == 0);
-    addBulletItem(menu, QStringLiteral("On"), 0, v == 0, &QuorShell::syntaxHighlighting);
-    addBulletItem(menu, QStringLiteral("Off"), 1, v != 0, &QuorShell::syntaxHighlighting);
+    addOnOffItems(menu, v, &QuorShell::syntaxHighlighting);
     placeOptionMenu(2, menu, "velmorand-picSyntax", "Syntax Highlighting", old);
 }
 
@@ -453,8 +453,7 @@ void QuorShell::maintainBackups(int v)
         m_backupsOn = false;
         removeBackups();
     }
-    addBulletItem(menu, QStringLiteral("On"), 0, v == 0, &QuorShell::maintainBackups);
-    addBulletItem(menu, QStringLiteral("Off"), 1, v != 0, &QuorShell::maintainBackups);
+    addOnOffItems(menu, v, &QuorShell::maintainBackups);
     placeOptionMenu(3, menu, "velmorand-picBackup", "Incremental Backups", old);
 }
 
@@ -474,8 +473,7 @@ void QuorShell::displayToolbar(int v)
         if (m_customToolBar)
             m_customToolBar->hide();
     }
-    addBulletItem(menu, QStringLiteral("On"), 0, v == 0, &QuorShell::displayToolbar);
-    addBulletItem(menu, QStringLiteral("Off"), 1, v != 0, &QuorShell::displayToolbar);
+    addOnOffItems(menu, v, &QuorShell::displayToolbar);
     menu->addSeparator();
     QAction *buttons = menu->addAction(iconOf("velmorand-picButtons"), QStringLiteral("Buttons"));
     buttons->setData(2);
@@ -488,8 +486,7 @@ void QuorShell::parenMatching(int v)
     QMenu *old = m_parenMenu;
     QMenu *menu = newOptionMenu(6, m_parenMenu);
     m_textWidget->setParenMatching(v == 0);
-    addBulletItem(menu, QStringLiteral("On"), 0, v == 0, &QuorShell::parenMatching);
-    addBulletItem(menu, QStringLiteral("Off"), 1, v != 0, &QuorShell::parenMatching);
+    addOnOffItems(menu, v, &QuorShell::parenMatching);
     placeOptionMenu(6, menu, "velmorand-picParen", "Match Parenthesis", old);
 }
 
@@ -661,10 +658,7 @@ void QuorShell::helpAbout()
 
 void QuorShell::setIconName(const QString &name)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11 ? x11->display() : nullptr;
+    Display *display = x11Display();
     if (!display)
         return;
     const QByteArray bytes = toBytes(name);

@@ -132,6 +132,8 @@ private:
                          QMenu *old);
     void addBulletItem(QMenu *menu, const QString &text, int id, bool current,
                        void (QuorShell::*slot)(int));
+    // The "On" (0) and "Off" (1) items of an option submenu whose value is v.
+    void addOnOffItems(QMenu *menu, int v, void (QuorShell::*slot)(int));
     void setCaptionText(const QString &caption);
     void setIconName(const QString &name);
     // Offers to restore a backup of path; false when a restore failed (the

@@ -93,19 +93,6 @@ FileTypeRule FileType::rule() const
     return rule;
 }
 
-namespace {
-
-// The registry's picture as an icon; a null icon when there is none.
-QIcon registryIcon(const QString &name)
-{
-    QPixmap picture;
-    if (!pixmaps || !pixmaps->get(name, &picture))
-        return QIcon();
-    return QIcon(picture);
-}
-
-} // namespace
-
 FileDialogPixmaps::FileDialogPixmaps(Module *module)
 {
     folderIcon = registryIcon(str.folderClosed);

@@ -519,8 +519,7 @@ bool ActionRunner::runDelete(Run *run, ListItem *item)
     const QPointer<Run> alive(run);
     // A link goes as a link, whatever it points to (fileops). The question
     // names the item as the tree shows it.
-    const bool removed
-            = isDirectory(path) ? removeDirectory(path, name) : removeFile(path, name);
+    const bool removed = isDirectory(path) ? removeDirectory(path, name) : removeFile(path, name);
     if (!alive)
         return false;
     if (removed) {
@@ -725,13 +724,7 @@ void ActionRunner::endNameEdit(const QString &variable, const QString &name)
 void ActionRunner::rowAboutToBeDeleted(QTreeWidgetItem *row, bool childrenOnly)
 {
     auto goes = [row, childrenOnly](const QTreeWidgetItem *item) {
-        if (!item || (childrenOnly && item == row))
-            return false;
-        for (const QTreeWidgetItem *up = item; up; up = up->parent()) {
-            if (up == row)
-                return true;
-        }
-        return false;
+        return ListView::goesWithRow(item, row, childrenOnly);
     };
     if (goes(placeholder))
         placeholder = nullptr;

@@ -208,19 +208,8 @@ bool copyFile(const QString &source, const QString &destination)
             ok = false;
             break;
         }
-        const char *data = buffer.constData();
-        ssize_t left = got;
-        while (left > 0) {
-            const ssize_t written = ::write(out, data, size_t(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                ok = false;
-                break;
-            }
-            data += written;
-            left -= written;
-        }
+        if (!writeAll(out, buffer.constData(), got))
+            ok = false;
         copied += got;
     }
     if (::close(out) != 0)

@@ -383,16 +383,22 @@ QTreeWidgetItem *ListView::rowAbove(QTreeWidgetItem *row) const
     return above;
 }
 
+bool ListView::goesWithRow(const QTreeWidgetItem *item, const QTreeWidgetItem *row,
+                           bool childrenOnly)
+{
+    if (!item || (childrenOnly && item == row))
+        return false;
+    for (const QTreeWidgetItem *up = item; up; up = up->parent()) {
+        if (up == row)
+            return true;
+    }
+    return false;
+}
+
 void ListView::rowAboutToBeDeleted(QTreeWidgetItem *row, bool childrenOnly)
 {
     auto goes = [row, childrenOnly](const QTreeWidgetItem *item) {
-        if (!item || (childrenOnly && item == row))
-            return false;
-        for (const QTreeWidgetItem *up = item; up; up = up->parent()) {
-            if (up == row)
-                return true;
-        }
-        return false;
+        return goesWithRow(item, row, childrenOnly);
     };
     if (goes(anchorItem))
         anchorItem = nullptr;

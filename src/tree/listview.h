@@ -114,6 +114,10 @@ public:
     // before its rows below go: forgets whatever pointer the tree keeps to the
     // row or a row below it. childrenOnly: only the rows below row go.
     void rowAboutToBeDeleted(QTreeWidgetItem *row, bool childrenOnly = false);
+    // Whether item goes when row does: item is row or lies below it (row
+    // itself stays when childrenOnly). False for no item.
+    static bool goesWithRow(const QTreeWidgetItem *item, const QTreeWidgetItem *row,
+                            bool childrenOnly);
     // Deletes every row below folder.
     void deleteChildRows(QTreeWidgetItem *folder);
 

@@ -15,10 +15,8 @@
 #include "textview/colortextwidget.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTimer>
 #include <QtTest>
 
 // Xlib last: its macros clash with Qt's names.
@@ -40,8 +38,10 @@ private:
     void openProject(const QList<QPair<QString, QByteArray>> &files);
     // Double-clicks the row of a path below the root's parent.
     bool doubleClick(const QString &rowPath);
-    // Right-clicks the row and chooses the entry of that text (without "&").
-    bool chooseFromMenu(const QString &rowPath, const QString &entry);
+    bool chooseFromMenu(const QString &rowPath, const QString &entry)
+    {
+        return treefixture::chooseFromMenu(tree, rowPath, entry);
+    }
     // The editor windows in the window list.
     QList<QuorShell *> editorWindows() const;
 
@@ -72,18 +72,9 @@ void TestX11Workbench::openProject(const QList<QPair<QString, QByteArray>> &file
     QVERIFY(QDir().mkpath(root));
     for (const auto &file : files)
         QVERIFY(writeFile(root + QLatin1Char('/') + file.first, file.second));
-    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.velmorand/projects")));
-    QVERIFY(writeFile(home->path() + QStringLiteral("/.velmorand/projects/demo.velm"),
-                      "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
-                              + "\nModule:generic\n"));
-    shell = new NavShell(qApp, "Velmorand", "demo");
-    shell->resize(700, 500);
-    shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shell));
-    shell->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(shell));
+    QVERIFY(writeDemoProject(root));
+    QVERIFY(showDemoProject());
     tree = shell->projectTree();
-    QVERIFY(tree->rootFolder());
 }
 
 bool TestX11Workbench::doubleClick(const QString &rowPath)
@@ -91,33 +82,11 @@ bool TestX11Workbench::doubleClick(const QString &rowPath)
     QTreeWidgetItem *row = tree->findItem(rowPath);
     if (!row)
         return false;
-    tree->scrollToItem(row);
-    const QPoint point(40, tree->visualItemRect(row).center().y());
+    const QPoint point = treefixture::rowPoint(tree, row);
     // As from a mouse: a press and release, then the second press that
     // makes the double click (QTest's double click brings only that one).
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-    return true;
-}
-
-bool TestX11Workbench::chooseFromMenu(const QString &rowPath, const QString &entry)
-{
-    QTreeWidgetItem *row = tree->findItem(rowPath);
-    if (!row)
-        return false;
-    tree->scrollToItem(row);
-    const QPoint point(40, tree->visualItemRect(row).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, point);
-    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
-                         5000))
-        return false;
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!QTest::qWaitForWindowExposed(menu))
-        return false;
-    QAction *action = treefixture::shownMenuEntry(menu, entry);
-    if (!action)
-        return false;
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
     return true;
 }
 
@@ -174,21 +143,12 @@ void TestX11Workbench::doubleClickEditsAFile()
     QCOMPARE(saved.readAll(), "// hi\n" + source);
 
     // Ctrl+F from the X server opens Find; the word and Return find it.
-    bool typed = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (typed || !dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
-            return;
-        typed = true;
-        for (KeySym symbol : {XK_r, XK_e, XK_t, XK_u, XK_r, XK_n, XK_Return})
-            sendXKey(dialog, symbol);
-    });
-    poll.start(20);
-    sendXKey(editor, XK_f, ControlMask);
-    QTRY_VERIFY_WITH_TIMEOUT(typed, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(text->selectedText(), QStringLiteral("return"), 10000);
-    poll.stop();
+    {
+        const NextDialogKeys find({XK_r, XK_e, XK_t, XK_u, XK_r, XK_n, XK_Return});
+        sendXKey(editor, XK_f, ControlMask);
+        QTRY_VERIFY_WITH_TIMEOUT(find.typed(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(text->selectedText(), QStringLiteral("return"), 10000);
+    }
     QCOMPARE(text->cursorLine(), 3);
 
     // A second double click raises the same window.

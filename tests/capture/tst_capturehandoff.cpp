@@ -7,19 +7,20 @@
 #include "capture/commandhistory.h"
 #include "common/globals.h"
 #include "common/launcher.h"
-#include "common/pixmaps.h"
-#include "common/windowlist.h"
 #include "modules/action.h"
 #include "navigator/navshell.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
 #include "textview/colortextwidget.h"
 #include "textview/syntax.h"
+#include "windowground.h"
 
 #include <QDir>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -33,18 +34,16 @@ private Q_SLOTS:
     void actionsRunInTheWindow();
 
 private:
+    std::optional<WindowGround> ground;
     TemporaryHome *home = nullptr;
     ScriptedPrompter *prompter = nullptr;
     AppLauncher launcher;
     NavShell *shell = nullptr;
-    QString oldCwd;
-    QByteArray oldPath;
 };
 
 void TestCaptureHandoff::init()
 {
-    oldCwd = QDir::currentPath();
-    oldPath = qgetenv("PATH");
+    ground.emplace();
     home = new TemporaryHome;
     const QString dot = home->path() + u"/.velmorand"_s;
     QVERIFY(QDir().mkpath(dot + u"/projects"_s));
@@ -58,8 +57,6 @@ void TestCaptureHandoff::init()
                               + "/my demo\nModule:capture\n"));
     userModulePath = dot + u"/modules/:"_s;
     modulePath = QString();
-    pixmaps = new Pixmaps(9973);
-    windowList = new WindowList;
     prompter = new ScriptedPrompter;
     NavShell::setProjectChooser([](bool, QString &) { return false; });
     Launcher::install(&launcher);
@@ -74,12 +71,7 @@ void TestCaptureHandoff::cleanup()
     NavShell::setProjectChooser(nullptr);
     delete prompter;
     prompter = nullptr;
-    delete windowList;
-    windowList = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
-    qputenv("PATH", oldPath);
-    QDir::setCurrent(oldCwd);
+    ground.reset();
     delete home;
 }
 

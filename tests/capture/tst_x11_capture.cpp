@@ -10,54 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
+// Xlib last: its macros clash with Qt's names.
+#include "x11util.h"
 
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
-
-namespace {
-
-constexpr int xKeyPress = KeyPress;
-constexpr int xKeyRelease = KeyRelease;
-constexpr long xKeyPressMask = KeyPressMask;
-constexpr long xKeyReleaseMask = KeyReleaseMask;
-constexpr unsigned xControl = ControlMask;
-
-// Sends a key press and release to a window as the X server would, so that Qt
-// turns keycode and state into its key events itself.
-void sendXKey(QWidget *window, KeySym symbol, unsigned state = 0)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11->display();
-    XKeyEvent event;
-    std::memset(&event, 0, sizeof event);
-    event.display = display;
-    event.window = Window(window->winId());
-    event.root = DefaultRootWindow(display);
-    event.x = event.y = event.x_root = event.y_root = 1;
-    event.state = state;
-    event.keycode = XKeysymToKeycode(display, symbol);
-    event.same_screen = True;
-    event.type = xKeyPress;
-    XSendEvent(display, event.window, True, xKeyPressMask, reinterpret_cast<XEvent *>(&event));
-    event.type = xKeyRelease;
-    XSendEvent(display, event.window, True, xKeyReleaseMask, reinterpret_cast<XEvent *>(&event));
-    XFlush(display);
-}
-
-} // namespace
-
-#undef KeyPress
-#undef KeyRelease
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef Unsorted
 
 using namespace Qt::StringLiterals;
 
@@ -91,31 +47,31 @@ void TestX11Capture::acceleratorsWinOverFocusedWidgets()
 
     // Ctrl+U pauses and resumes although the line has the focus.
     input->setText(u"xy"_s);
-    sendXKey(&dialog, XK_u, xControl);
+    sendXKey(&dialog, XK_u, ControlMask);
     QTRY_COMPARE(dialog.pauseEntry()->text(), u"Resume"_s);
     QCOMPARE(input->text(), u"xy"_s);
-    sendXKey(&dialog, XK_u, xControl);
+    sendXKey(&dialog, XK_u, ControlMask);
     QTRY_COMPARE(dialog.pauseEntry()->text(), u"Pause"_s);
 
     // Ctrl+C copies the pane's selection, not the line's.
     dialog.outputPane()->setSelection(2, 0, 2, 2);
     input->selectAll();
     pasteBuffer.clear();
-    sendXKey(&dialog, XK_c, xControl);
+    sendXKey(&dialog, XK_c, ControlMask);
     QTRY_COMPARE(pasteBuffer, u"ab"_s);
 
     // The same in the output pane: Ctrl+U is the menu's.
     dialog.outputPane()->setFocus();
     QTRY_VERIFY(dialog.outputPane()->hasFocus());
-    sendXKey(&dialog, XK_u, xControl);
+    sendXKey(&dialog, XK_u, ControlMask);
     QTRY_COMPARE(dialog.pauseEntry()->text(), u"Resume"_s);
-    sendXKey(&dialog, XK_u, xControl);
+    sendXKey(&dialog, XK_u, ControlMask);
     QTRY_COMPARE(dialog.pauseEntry()->text(), u"Pause"_s);
 
     // Ctrl+A in the input line aborts.
     input->setFocus();
     QTRY_VERIFY(input->hasFocus());
-    sendXKey(&dialog, XK_a, xControl);
+    sendXKey(&dialog, XK_a, ControlMask);
     QTRY_COMPARE_WITH_TIMEOUT(pane(), echo + u"ab\nab\n--abort!\n"_s, 5000);
     QVERIFY(!dialog.isBusy());
 }

@@ -1,7 +1,7 @@
 // What the editor tests share: a private HOME, the picture registry and the
-// window list, a scripted prompter, the application's launcher (so New and
-// Open make real windows), a folder for documents, and the windows opened,
-// closed again at the end.
+// window list (with the working directory given back), a scripted prompter,
+// the application's launcher (so New and Open make real windows), a folder for
+// documents, and the windows opened, closed again at the end.
 #ifndef VELMORAND_TESTS_EDITORFIXTURE_H
 #define VELMORAND_TESTS_EDITORFIXTURE_H
 
@@ -13,6 +13,7 @@
 #include "scriptedprompter.h"
 #include "testutil.h"
 #include "textview/colortextwidget.h"
+#include "windowground.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,7 +22,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <initializer_list>
+#include <optional>
+
 #include <sys/stat.h>
+
+// A list of Latin-1 texts.
+inline QStringList sl(std::initializer_list<const char *> items)
+{
+    QStringList list;
+    for (const char *item : items)
+        list.append(QString::fromLatin1(item));
+    return list;
+}
 
 class EditorFixture : public QObject
 {
@@ -30,8 +43,7 @@ protected:
     {
         home = new TemporaryHome;
         QDir(home->path()).mkdir(QStringLiteral(".velmorand"));
-        pixmaps = new Pixmaps(9973);
-        windowList = new WindowList;
+        ground.emplace();
         prompter = new ScriptedPrompter;
         previousLauncher = Launcher::install(&launcher);
         docs = new QTemporaryDir;
@@ -56,10 +68,7 @@ protected:
         verifyAllAnswered(*prompter);
         delete prompter;
         prompter = nullptr;
-        delete windowList;
-        windowList = nullptr;
-        delete pixmaps;
-        pixmaps = nullptr;
+        ground.reset();
         delete docs;
         docs = nullptr;
         delete home;
@@ -96,6 +105,7 @@ protected:
     }
 
     TemporaryHome *home = nullptr;
+    std::optional<WindowGround> ground;
     ScriptedPrompter *prompter = nullptr;
     QTemporaryDir *docs = nullptr;
     AppLauncher launcher;

@@ -21,14 +21,6 @@
 
 namespace {
 
-QStringList sl(std::initializer_list<const char *> items)
-{
-    QStringList list;
-    for (const char *item : items)
-        list.append(QString::fromLatin1(item));
-    return list;
-}
-
 QString s(const char *text)
 {
     return QString::fromLatin1(text);

@@ -6,12 +6,7 @@
 #include "navigator/navshell.h"
 #include "textview/keys.h"
 
-#include <QStandardPaths>
-
-#include <cerrno>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -129,35 +124,13 @@ void TestEditorFiles::unreadableFileLeavesWindowUntitled()
 // A file the user may not write opens read-only; run as another user.
 void TestEditorFiles::readOnlyFile()
 {
-    if (::geteuid() != 0)
-        QSKIP("switching users needs root");
-    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("setpriv is not installed");
+    if (const char *why = cannotRunAsNobody())
+        QSKIP(why);
     QCOMPARE(::chmod(QFile::encodeName(docs->path()).constData(), 0755), 0);
     QVERIFY(writeFile(doc("locked.txt"), "text\n"));
     QCOMPARE(::chmod(QFile::encodeName(doc("locked.txt")).constData(), 0644), 0);
-
-    QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    QByteArray setpriv("setpriv"), reuid("--reuid=65534"), regid("--regid=65534"),
-            groups("--clear-groups"), function("readOnlyFileAsOtherUser");
-    char *argv[] = {setpriv.data(), reuid.data(),    regid.data(), groups.data(),
-                    self.data(),    function.data(), nullptr};
-    QList<QByteArray> environment;
-    for (char **e = environ; *e; ++e) {
-        if (!QByteArray(*e).startsWith("HOME="))
-            environment.append(QByteArray(*e));
-    }
-    environment.append(QByteArray(childVariable) + '=' + QFile::encodeName(docs->path()));
-    environment.append("HOME=" + QFile::encodeName(docs->path()));
-    QList<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.append(entry.data());
-    envp.append(nullptr);
-    pid_t pid = -1;
-    QCOMPARE(::posix_spawnp(&pid, "setpriv", nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the run as another user failed");
+    QVERIFY2(runTestFunctionAsNobody("readOnlyFileAsOtherUser", childVariable, docs->path()),
+             "the run as another user failed");
 }
 
 void TestEditorFiles::readOnlyFileAsOtherUser()

@@ -18,18 +18,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace {
-
-QStringList sl(std::initializer_list<const char *> items)
-{
-    QStringList list;
-    for (const char *item : items)
-        list.append(QString::fromLatin1(item));
-    return list;
-}
-
-} // namespace
-
 class TestQuorShell : public EditorFixture
 {
     Q_OBJECT

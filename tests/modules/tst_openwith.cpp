@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +49,30 @@ QTreeWidgetItem *rowOf(QTreeWidget *table, const QString &description)
 {
     const QList<QTreeWidgetItem *> found = table->findItems(description, Qt::MatchExactly, 0);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// What OpenWith::getCommand gave back, its command and description "old"
+// before, and whether the steps reached its dialog.
+struct Pick
+{
+    bool accepted = false;
+    bool driven = false;
+    QString command = u"old"_s;
+    QString description = u"old"_s;
+};
+
+// Runs OpenWith::getCommand; steps act on its dialog once it shows.
+Pick pickWith(QObject *context, const std::function<void(OpenWith *)> &steps)
+{
+    Pick pick;
+    QTimer::singleShot(0, context, [&] {
+        if (auto *dialog = qobject_cast<OpenWith *>(QApplication::activeModalWidget())) {
+            pick.driven = true;
+            steps(dialog);
+        }
+    });
+    pick.accepted = OpenWith::getCommand(nullptr, pick.command, pick.description);
+    return pick;
 }
 
 } // namespace
@@ -293,12 +318,7 @@ void TestOpenWith::getCommandPicks()
     QVERIFY(writeFile(file(), twoEntries));
     // Each pick way: the Grep row by OK, by double click; the Editor row by OK.
     for (const QString &way : {u"ok"_s, u"double"_s, u"editor"_s}) {
-        bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<OpenWith *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            driven = true;
+        const Pick pick = pickWith(this, [&](OpenWith *dialog) {
             QTreeWidgetItem *row
                     = rowOf(dialog->table(), way == u"editor"_s ? u"Editor"_s : u"Grep"_s);
             if (way == u"double"_s) {
@@ -308,38 +328,29 @@ void TestOpenWith::getCommandPicks()
                 dialog->findChild<QPushButton *>(u"OK"_s)->click();
             }
         });
-        QString command = u"old"_s;
-        QString description = u"old"_s;
-        QVERIFY(OpenWith::getCommand(nullptr, command, description));
-        QVERIFY(driven);
+        QVERIFY(pick.accepted);
+        QVERIFY(pick.driven);
         if (way == u"editor"_s) {
-            QCOMPARE(command, u"xterm -e vi"_s);
-            QCOMPARE(description, u"Editor"_s);
+            QCOMPARE(pick.command, u"xterm -e vi"_s);
+            QCOMPARE(pick.description, u"Editor"_s);
         } else {
-            QCOMPARE(command, u"@grep -n main"_s);
-            QCOMPARE(description, u"Grep"_s);
+            QCOMPARE(pick.command, u"@grep -n main"_s);
+            QCOMPARE(pick.description, u"Grep"_s);
         }
     }
 }
 
 void TestOpenWith::getCommandCancelled()
 {
-    bool driven = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<OpenWith *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        driven = true;
+    const Pick pick = pickWith(this, [](OpenWith *dialog) {
         dialog->findChild<QLineEdit *>(u"Description"_s)->setText(u"Pager"_s);
         dialog->findChild<QLineEdit *>(u"Command"_s)->setText(u"less"_s);
         dialog->findChild<QPushButton *>(u"Add"_s)->click();
         dialog->findChild<QPushButton *>(u"Cancel"_s)->click();
     });
-    QString command = u"old"_s;
-    QString description = u"old"_s;
-    QVERIFY(!OpenWith::getCommand(nullptr, command, description));
-    QVERIFY(driven);
-    QCOMPARE(command, u"old"_s);
+    QVERIFY(!pick.accepted);
+    QVERIFY(pick.driven);
+    QCOMPARE(pick.command, u"old"_s);
     // The addition reaches the file all the same.
     QCOMPARE(readFile(file()), QByteArray("Pager, less, No\n\n"));
 }
@@ -349,13 +360,8 @@ void TestOpenWith::getCommandCancelled()
 void TestOpenWith::returnInTheEditsPicksNothing()
 {
     QVERIFY(writeFile(file(), twoEntries));
-    bool driven = false;
     bool openAfterReturn = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<OpenWith *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        driven = true;
+    const Pick pick = pickWith(this, [&](OpenWith *dialog) {
         QTreeWidgetItem *grep = rowOf(dialog->table(), u"Grep"_s);
         dialog->table()->setCurrentItem(grep);
         grep->setSelected(true);
@@ -368,12 +374,10 @@ void TestOpenWith::returnInTheEditsPicksNothing()
         dialog->findChild<QPushButton *>(u"Add"_s)->click();
         dialog->findChild<QPushButton *>(u"Cancel"_s)->click();
     });
-    QString command = u"old"_s;
-    QString description = u"old"_s;
-    QVERIFY(!OpenWith::getCommand(nullptr, command, description));
-    QVERIFY(driven);
+    QVERIFY(!pick.accepted);
+    QVERIFY(pick.driven);
     QVERIFY(openAfterReturn);
-    QCOMPARE(command, u"old"_s);
+    QCOMPARE(pick.command, u"old"_s);
     QVERIFY(readFile(file()).startsWith("Pager, less, No\n"));
     const OpenWith dialog(nullptr);
     const QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();

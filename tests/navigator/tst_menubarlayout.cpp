@@ -1,16 +1,13 @@
 // The main window's menu bar under the application's style: the menus after
 // its separator (Help) stand at the bar's right end, the others at its left.
 #include "common/appstyle.h"
-#include "common/globals.h"
-#include "common/pixmaps.h"
-#include "common/windowlist.h"
 #include "navigator/navshell.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
+#include "windowground.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -23,11 +20,9 @@ private Q_SLOTS:
 
 void TestMenuBarLayout::helpStandsAtTheRight()
 {
-    const QString oldCwd = QDir::currentPath();
     TemporaryHome home;
     ScriptedPrompter prompter;
-    pixmaps = new Pixmaps(9973);
-    windowList = new WindowList;
+    WindowGround ground;
     NavShell::setProjectChooser([](bool, QString &) { return false; });
     installAppStyle();
 
@@ -57,11 +52,6 @@ void TestMenuBarLayout::helpStandsAtTheRight()
 
     delete shell;
     NavShell::setProjectChooser(nullptr);
-    delete windowList;
-    windowList = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
-    QDir::setCurrent(oldCwd);
 }
 
 QTEST_MAIN(TestMenuBarLayout)

@@ -5,8 +5,6 @@
 // the bytes the module holds.
 #include "common/encoding.h"
 #include "common/globals.h"
-#include "common/pixmaps.h"
-#include "common/windowlist.h"
 #include "encodednames.h"
 #include "modules/openwith.h"
 #include "navigator/navpreferences.h"
@@ -15,6 +13,7 @@
 #include "recordinglauncher.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
+#include "windowground.h"
 
 #include <QDir>
 #include <QtTest>
@@ -174,8 +173,7 @@ void TestNames::moduleCommandReachesTheShell()
 
     modulePath = modules + QLatin1Char(':');
     userModulePath.clear();
-    pixmaps = new Pixmaps(9973);
-    windowList = new WindowList;
+    WindowGround ground;
     NavShell::setProjectChooser([](bool, QString &) { return false; });
     RecordingLauncher launcher;
     launcher.runsDetached = true;
@@ -185,10 +183,6 @@ void TestNames::moduleCommandReachesTheShell()
     QCOMPARE(folderBytes(root + "/out"), QList<QByteArray>{name});
     delete shell;
     NavShell::setProjectChooser(nullptr);
-    delete windowList;
-    windowList = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
 }
 
 QTEST_MAIN(TestNames)

@@ -11,6 +11,7 @@
 #include "scriptedprompter.h"
 #include "testutil.h"
 #include "tree/listview.h"
+#include "windowground.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <QSlider>
 #include <QTimer>
 #include <QtTest>
+
+#include <optional>
 
 class TestNavShell : public QObject
 {
@@ -56,6 +59,7 @@ private:
     QMenu *barMenu(int id) const;
 
     TemporaryHome *home = nullptr;
+    std::optional<WindowGround> ground;
     ScriptedPrompter *prompter = nullptr;
     NavShell *shell = nullptr;
     QList<bool> managerRuns; // the create mode of each project manager run
@@ -64,8 +68,7 @@ private:
 void TestNavShell::init()
 {
     home = new TemporaryHome;
-    pixmaps = new Pixmaps(9973);
-    windowList = new WindowList;
+    ground.emplace();
     browserCommand = QStringLiteral("netscape");
     prompter = new ScriptedPrompter;
     // Every start without a project brings up the project manager: it is
@@ -82,10 +85,7 @@ void TestNavShell::cleanup()
     delete shell;
     shell = nullptr;
     QVERIFY(!projectActions && !preferencesActions && !helpActions);
-    delete windowList;
-    windowList = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
+    ground.reset();
     delete prompter;
     prompter = nullptr;
     NavShell::setProjectChooser(nullptr);

@@ -4,8 +4,6 @@
 // through the tree's drop-down road.
 #include "common/globals.h"
 #include "common/menubar.h"
-#include "common/pixmaps.h"
-#include "common/windowlist.h"
 #include "modules/actionblock.h"
 #include "modules/module.h"
 #include "navigator/navshell.h"
@@ -15,6 +13,7 @@
 #include "scriptedprompter.h"
 #include "testutil.h"
 #include "tree/listview.h"
+#include "windowground.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +23,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
+
+#include <optional>
 
 namespace { } // namespace
 
@@ -67,9 +68,8 @@ private:
     QStringList commands() const;
     QStringList barTexts() const { return actionTexts(shell->menuBar()->actions()); }
 
+    std::optional<WindowGround> ground;
     TemporaryHome *home = nullptr;
-    QString oldCwd;
-    QByteArray oldPath;
     ScriptedPrompter *prompter = nullptr;
     NavShell *shell = nullptr;
     RecordingLauncher *launcher = nullptr;
@@ -79,14 +79,11 @@ private:
 
 void TestProjectRoads::init()
 {
-    oldCwd = QDir::currentPath();
-    oldPath = qgetenv("PATH");
+    ground.emplace();
     home = new TemporaryHome;
     QVERIFY(QDir().mkpath(projects()));
     userModulePath = home->path() + QStringLiteral("/.velmorand/modules/:");
     modulePath = QStringLiteral(VELMORAND_TEST_DATA ":");
-    pixmaps = new Pixmaps(9973);
-    windowList = new WindowList;
     prompter = new ScriptedPrompter;
     launcher = new RecordingLauncher;
     managerRuns.clear();
@@ -109,12 +106,7 @@ void TestProjectRoads::cleanup()
     launcher = nullptr;
     delete prompter;
     prompter = nullptr;
-    delete windowList;
-    windowList = nullptr;
-    delete pixmaps;
-    pixmaps = nullptr;
-    qputenv("PATH", oldPath);
-    QDir::setCurrent(oldCwd);
+    ground.reset();
     delete home;
 }
 

@@ -5,13 +5,19 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 QByteArray readFile(const QString &path, const QByteArray &unreadable)
 {
@@ -126,4 +132,39 @@ QByteArray defaultColumnBlock()
     // The layout of a fresh tree: the default widths in this platform's font.
     const QString columns = ListView(nullptr).columnSettings();
     return "\n#syntax:column=width,visibity(yes/no)\ncolumn widths:\n" + columns.toUtf8() + "\n";
+}
+
+const char *cannotRunAsNobody()
+{
+    if (::geteuid() != 0)
+        return "switching users needs root";
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        return "setpriv is not installed";
+    return nullptr;
+}
+
+bool runTestFunctionAsNobody(const char *function, const char *variable, const QString &folder)
+{
+    QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    QByteArray setpriv("setpriv"), reuid("--reuid=65534"), regid("--regid=65534"),
+            groups("--clear-groups"), name(function);
+    char *argv[] = {setpriv.data(), reuid.data(), regid.data(), groups.data(),
+                    self.data(),    name.data(),  nullptr};
+    QList<QByteArray> environment;
+    for (char **e = environ; *e; ++e) {
+        if (!QByteArray(*e).startsWith("HOME="))
+            environment.append(QByteArray(*e));
+    }
+    environment.append(QByteArray(variable) + '=' + QFile::encodeName(folder));
+    environment.append("HOME=" + QFile::encodeName(folder));
+    QList<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.append(entry.data());
+    envp.append(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "setpriv", nullptr, nullptr, argv, envp.data()) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -43,6 +43,15 @@ QByteArray captureStderr(const std::function<void()> &call);
 // that nothing ends after guardMs, with status 99.
 int runUntilExit(const std::function<void()> &start, int guardMs = 10000);
 
+// Permission cases run as the user nobody: this test program runs itself
+// again under setpriv for the one test function `function`, with HOME and the
+// environment variable `variable` set to folder (the function skips itself
+// when the variable is unset, as in an ordinary run). Why that cannot be done
+// here (not root, no setpriv), or null when it can; then whether that run
+// passed.
+const char *cannotRunAsNobody();
+bool runTestFunctionAsNobody(const char *function, const char *variable, const QString &folder);
+
 // A fresh temporary folder that is HOME while this lives; HOME is set back to
 // what it was when it goes, then the folder is removed.
 class TemporaryHome

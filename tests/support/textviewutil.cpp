@@ -1,5 +1,6 @@
 #include "textviewutil.h"
 
+#include "textview/syntax.h"
 #include "textview/textmodel.h"
 #include "textview/undohistory.h"
 
@@ -8,6 +9,12 @@ QString unescape(QString text)
     text.replace(QLatin1Char('|'), QLatin1Char('\n'));
     text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
     return text;
+}
+
+TableLines::TableLines(const QString &text)
+{
+    for (const QString &line : unescape(text).split(QLatin1Char('\n')))
+        lines.append(line.toLatin1());
 }
 
 QString selectionOf(const TextModel &m)
@@ -28,4 +35,21 @@ int undoCount(const TextModel &m)
     for (const UndoStep *s = m.undoHistory()->newest; s; s = s->older)
         ++n;
     return n;
+}
+
+QString compareLists(const SyntaxList &got, const SyntaxList &want)
+{
+    if (got.spanLines() != want.spanLines())
+        return QStringLiteral("table sizes %1 and %2").arg(got.spanLines()).arg(want.spanLines());
+    for (int i = 0; i < got.spanLines(); ++i) {
+        const SyntaxSpanRange g = got.lineSpans(i);
+        const SyntaxSpanRange w = want.lineSpans(i);
+        bool same = g.size() == w.size();
+        for (int k = 0; same && k < g.size(); ++k)
+            same = g[k].multiLine() == w[k].multiLine() && g[k].startCol() == w[k].startCol()
+                    && g[k].endCol() == w[k].endCol() && g[k].element() == w[k].element();
+        if (!same)
+            return QStringLiteral("line %1 differs").arg(i);
+    }
+    return QString();
 }

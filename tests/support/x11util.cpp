@@ -1,6 +1,10 @@
+#include "common/x11display.h"
+
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstring>
 
@@ -127,8 +131,7 @@ bool X11Program::finished()
 
 void sendXKey(QWidget *window, KeySym symbol, unsigned state)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display *display = x11->display();
+    Display *display = x11Display();
     XKeyEvent event;
     std::memset(&event, 0, sizeof event);
     event.display = display;
@@ -144,4 +147,18 @@ void sendXKey(QWidget *window, KeySym symbol, unsigned state)
     event.type = KeyRelease;
     XSendEvent(display, event.window, True, KeyReleaseMask, reinterpret_cast<XEvent *>(&event));
     XFlush(display);
+}
+
+NextDialogKeys::NextDialogKeys(std::initializer_list<KeySym> keys)
+    : keys(keys)
+{
+    QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (done || !dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
+            return;
+        done = true;
+        for (KeySym symbol : std::as_const(this->keys))
+            sendXKey(dialog, symbol);
+    });
+    poll.start(20);
 }

@@ -5,9 +5,13 @@
 #define VELMORAND_TESTS_X11UTIL_H
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <initializer_list>
 
 #include <X11/Xlib.h>
 
@@ -16,6 +20,25 @@ class QWidget;
 // Sends a key press and release to a window as the X server would, so that Qt
 // turns keycode and state (ShiftMask, ControlMask...) into a QKeyEvent itself.
 void sendXKey(QWidget *window, KeySym symbol, unsigned state = 0);
+
+// Types the keys with sendXKey into the next modal dialog once it is shown,
+// for a dialog that something opened with exec(): while this lives it looks
+// for one every 20 ms, and types into the first it finds.
+class NextDialogKeys
+{
+public:
+    explicit NextDialogKeys(std::initializer_list<KeySym> keys);
+    NextDialogKeys(const NextDialogKeys &) = delete;
+    NextDialogKeys &operator=(const NextDialogKeys &) = delete;
+
+    // Whether the keys have been typed.
+    bool typed() const { return done; }
+
+private:
+    QList<KeySym> keys;
+    QTimer poll;
+    bool done = false;
+};
 
 // A program started on the X server: HOME is home, the platform xcb, and
 // MODULEPATH is modules. Its standard error is passed through. Killed if it

@@ -9,25 +9,6 @@
 
 #include <QtTest>
 
-namespace {
-
-class Lines : public LineSource
-{
-public:
-    explicit Lines(const QString &text)
-    {
-        for (const QString &line : unescape(text).split(QLatin1Char('\n')))
-            lines.append(line.toLatin1());
-    }
-    int lineCount() const override { return int(lines.size()); }
-    const QByteArray &line(int index) const override { return lines.at(index); }
-
-private:
-    QList<QByteArray> lines;
-};
-
-} // namespace
-
 class TestParenMatch : public QObject
 {
     Q_OBJECT
@@ -72,7 +53,7 @@ void TestParenMatch::partner()
     QFETCH(int, line);
     QFETCH(int, col);
     QFETCH(QString, pair);
-    const BracketPair found = matchBracket(Lines(text), line, col);
+    const BracketPair found = matchBracket(TableLines(text), line, col);
     const QString shown = found.found() ? QStringLiteral("%1.%2 %3.%4")
                                                   .arg(found.openLine)
                                                   .arg(found.openCol)

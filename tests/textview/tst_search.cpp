@@ -21,21 +21,6 @@
 
 namespace {
 
-class Lines : public LineSource
-{
-public:
-    explicit Lines(const QString &text)
-    {
-        for (const QString &line : unescape(text).split(QLatin1Char('\n')))
-            lines.append(line.toLatin1());
-    }
-    int lineCount() const override { return int(lines.size()); }
-    const QByteArray &line(int index) const override { return lines.at(index); }
-
-private:
-    QList<QByteArray> lines;
-};
-
 // A list of Latin-1 texts.
 QStringList texts(std::initializer_list<const char *> list)
 {
@@ -234,7 +219,7 @@ void TestSearch::searchLines()
     QFETCH(QString, skip);
     QFETCH(QString, found);
 
-    const Lines lines(text);
+    const TableLines lines(text);
     const TextSearch search(pattern, options.contains(QLatin1Char('c')),
                             options.contains(QLatin1Char('e')));
     const int skipFrom = skip.isEmpty() ? -1 : skip.section(QLatin1Char('-'), 0, 0).toInt();

@@ -2,6 +2,7 @@
 #include "textview/syntax.h"
 #include "textview/x11colors.h"
 #include "testutil.h"
+#include "textviewutil.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -294,27 +295,6 @@ QString compareSpans(const SyntaxList &list, const ReferenceHighlighter &ref)
                         .arg(w.ec)
                         .arg(w.element);
         }
-    }
-    return QString();
-}
-
-// The first difference between the span lists of an incrementally updated
-// highlight and a fresh one of the same text, or "". The stretch lines of a
-// span kept from before the edit are not compared: only the lists, columns
-// and elements that painting and the parent rule use.
-QString compareLists(const SyntaxList &got, const SyntaxList &want)
-{
-    if (got.spanLines() != want.spanLines())
-        return QStringLiteral("table sizes %1 and %2").arg(got.spanLines()).arg(want.spanLines());
-    for (int i = 0; i < got.spanLines(); ++i) {
-        const SyntaxSpanRange g = got.lineSpans(i);
-        const SyntaxSpanRange w = want.lineSpans(i);
-        bool same = g.size() == w.size();
-        for (int k = 0; same && k < g.size(); ++k)
-            same = g[k].multiLine() == w[k].multiLine() && g[k].startCol() == w[k].startCol()
-                    && g[k].endCol() == w[k].endCol() && g[k].element() == w[k].element();
-        if (!same)
-            return QStringLiteral("line %1 differs").arg(i);
     }
     return QString();
 }

@@ -462,17 +462,7 @@ void TestTextModel::highlightFollowsLineEdits()
             return QStringLiteral("table of %1 lines for %2")
                     .arg(got.spanLines())
                     .arg(m.lineCount());
-        for (int i = 0; i < m.lineCount(); ++i) {
-            const SyntaxSpanRange g = got.lineSpans(i);
-            const SyntaxSpanRange w = fresh.lineSpans(i);
-            bool same = g.size() == w.size();
-            for (int k = 0; same && k < g.size(); ++k)
-                same = g[k].multiLine() == w[k].multiLine() && g[k].startCol() == w[k].startCol()
-                        && g[k].endCol() == w[k].endCol() && g[k].element() == w[k].element();
-            if (!same)
-                return QStringLiteral("line %1 differs").arg(i);
-        }
-        return QString();
+        return compareLists(got, fresh);
     };
     for (int round = 0; round < 300; ++round) {
         const int line = int(random.bounded(m.lineCount()));

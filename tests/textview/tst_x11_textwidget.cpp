@@ -185,25 +185,14 @@ void TestX11TextWidget::findDialogThroughRealKeys()
     XSelection::setText(QString()); // the search text starts empty
 
     // Once the dialog shows, the word and Return arrive as X key events.
-    bool typed = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (typed || !dialog || !dialog->windowHandle() || !dialog->windowHandle()->isExposed())
-            return;
-        typed = true;
-        for (KeySym symbol : {XK_b, XK_e, XK_t, XK_a, XK_Return})
-            sendXKey(dialog, symbol);
-    });
-    poll.start(20);
+    NextDialogKeys keys({XK_b, XK_e, XK_t, XK_a, XK_Return});
     // Nothing may keep the dialog open for good should the keys not arrive.
     QTimer::singleShot(20000, this, [] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
     });
     w.findText();
-    poll.stop();
-    QVERIFY(typed);
+    QVERIFY(keys.typed());
     QCOMPARE(w.selectedText(), QStringLiteral("beta"));
     QCOMPARE(w.cursorLine(), 1);
     QCOMPARE(w.cursorCol(), 10);

@@ -17,6 +17,7 @@
 #include "testutil.h"
 #include "tree/listitems.h"
 #include "tree/listview.h"
+#include "windowground.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,12 +27,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
+#include <QtTest>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace treefixture {
 
@@ -111,10 +114,8 @@ class ShellTest : public QObject
 protected:
     void openCase()
     {
-        oldCwd = QDir::currentPath();
+        ground.emplace();
         home = new TemporaryHome;
-        pixmaps = new Pixmaps(9973);
-        windowList = new WindowList;
         modulePath = buildModulePath(VELMORAND_SOURCE_DIR "/modules");
         userModulePath = buildUserModulePath(QFile::encodeName(home->path()).constData());
         prompter = new ScriptedPrompter;
@@ -126,17 +127,41 @@ protected:
     {
         delete shell;
         shell = nullptr;
-        delete windowList;
-        windowList = nullptr;
-        delete pixmaps;
-        pixmaps = nullptr;
         NavShell::setProjectChooser(nullptr);
         verifyAllAnswered(*prompter);
         delete prompter;
         prompter = nullptr;
-        QDir::setCurrent(oldCwd);
+        ground.reset();
         delete home;
         home = nullptr;
+    }
+
+    // The project file of "demo", a project of the generic module.
+    QString demoProjectFile() const
+    {
+        return home->path() + QStringLiteral("/.velmorand/projects/demo.velm");
+    }
+
+    // Writes the project "demo" with that root; rest follows the module line.
+    bool writeDemoProject(const QString &root, const QByteArray &rest = QByteArray()) const
+    {
+        return QDir().mkpath(home->path() + QStringLiteral("/.velmorand/projects"))
+                && ::writeFile(demoProjectFile(),
+                               "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
+                                       + "\nModule:generic\n" + rest);
+    }
+
+    // Opens "demo" in the main window (shell), 700 x 500, shown and active,
+    // its root in the tree.
+    bool showDemoProject()
+    {
+        shell = new NavShell(qApp, "Velmorand", "demo");
+        shell->resize(700, 500);
+        shell->show();
+        if (!QTest::qWaitForWindowExposed(shell))
+            return false;
+        shell->activateWindow();
+        return QTest::qWaitForWindowActive(shell) && shell->projectTree()->rootFolder();
     }
 
     TemporaryHome *home = nullptr;
@@ -144,7 +169,7 @@ protected:
     NavShell *shell = nullptr;
 
 private:
-    QString oldCwd;
+    std::optional<WindowGround> ground;
 };
 
 // A small file ("x\n", two bytes), as the fixture trees hold.
@@ -206,6 +231,35 @@ inline QAction *shownMenuEntry(const QMenu *menu, const QString &text)
             return entry;
     }
     return nullptr;
+}
+
+// Scrolls the row into view; a point on its name.
+inline QPoint rowPoint(ListView *tree, QTreeWidgetItem *row)
+{
+    tree->scrollToItem(row);
+    return QPoint(40, tree->visualItemRect(row).center().y());
+}
+
+// Right-clicks the row of that path and chooses the entry of that text
+// (without "&") from the menu that pops up; false when the row is missing,
+// no menu shows, the row is not selected by then, or the entry is missing.
+inline bool chooseFromMenu(ListView *tree, const QString &rowPath, const QString &entry)
+{
+    QTreeWidgetItem *row = tree->findItem(rowPath);
+    if (!row)
+        return false;
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, rowPoint(tree, row));
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
+                         5000))
+        return false;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!row->isSelected() || !QTest::qWaitForWindowExposed(menu))
+        return false;
+    QAction *action = shownMenuEntry(menu, entry);
+    if (!action)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    return true;
 }
 
 // The names of the child rows, in the tree's order.

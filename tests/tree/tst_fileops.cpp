@@ -8,18 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstdlib>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using namespace Qt::StringLiterals;
 
@@ -481,10 +474,8 @@ void TestFileOps::move()
 // runs itself again under setpriv for the one function moveAsOtherUser.
 void TestFileOps::moveWithoutPermission()
 {
-    if (::geteuid() != 0)
-        QSKIP("switching users needs root");
-    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-        QSKIP("setpriv is not installed");
+    if (const char *why = cannotRunAsNobody())
+        QSKIP(why);
     QVERIFY(QFile::setPermissions(dir->path(),
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ExeOwner | QFileDevice::ReadOther
@@ -495,29 +486,8 @@ void TestFileOps::moveWithoutPermission()
     QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("mine/f"))).constData(), 0666), 0);
     QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("locked")));
     QCOMPARE(::chmod(QFile::encodeName(path(QStringLiteral("locked"))).constData(), 0755), 0);
-
-    QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
-    QByteArray setpriv("setpriv"), reuid("--reuid=65534"), regid("--regid=65534"),
-            groups("--clear-groups"), function("moveAsOtherUser");
-    char *argv[] = {setpriv.data(), reuid.data(),    regid.data(), groups.data(),
-                    self.data(),    function.data(), nullptr};
-    QList<QByteArray> environment;
-    for (char **e = environ; *e; ++e) {
-        if (!QByteArray(*e).startsWith("HOME="))
-            environment.append(QByteArray(*e));
-    }
-    environment.append(QByteArray(childVariable) + '=' + QFile::encodeName(dir->path()));
-    environment.append("HOME=" + QFile::encodeName(dir->path()));
-    QList<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.append(entry.data());
-    envp.append(nullptr);
-
-    pid_t pid = -1;
-    QCOMPARE(::posix_spawnp(&pid, "setpriv", nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the run as another user failed");
+    QVERIFY2(runTestFunctionAsNobody("moveAsOtherUser", childVariable, dir->path()),
+             "the run as another user failed");
     QCOMPARE(readBytes(path(QStringLiteral("mine/f"))), QByteArray("f"));
     QVERIFY(!linkExists(path(QStringLiteral("locked/f"))));
 }

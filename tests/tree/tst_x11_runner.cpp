@@ -32,8 +32,10 @@ private Q_SLOTS:
     void menusAndNamesInPlace();
 
 private:
-    // Right-clicks the row and chooses the entry of that text (without "&").
-    bool chooseFromMenu(const QString &row, const QString &entry);
+    bool chooseFromMenu(const QString &rowPath, const QString &entry)
+    {
+        return treefixture::chooseFromMenu(tree, rowPath, entry);
+    }
     // Types text into the focused widget, which must be the name editor.
     bool typeName(const QString &text);
 
@@ -56,27 +58,6 @@ void TestX11Runner::cleanup()
     closeCase();
     delete launcher;
     launcher = nullptr;
-}
-
-bool TestX11Runner::chooseFromMenu(const QString &rowPath, const QString &entry)
-{
-    QTreeWidgetItem *row = tree->findItem(rowPath);
-    if (!row)
-        return false;
-    tree->scrollToItem(row);
-    const QPoint point(40, tree->visualItemRect(row).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, point);
-    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
-                         5000))
-        return false;
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!row->isSelected() || !QTest::qWaitForWindowExposed(menu))
-        return false;
-    QAction *action = treefixture::shownMenuEntry(menu, entry);
-    if (!action)
-        return false;
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-    return true;
 }
 
 bool TestX11Runner::typeName(const QString &text)
@@ -102,19 +83,9 @@ void TestX11Runner::menusAndNamesInPlace()
     QVERIFY(QFile::setPermissions(root + QStringLiteral("/runme"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(writeFile(root + QStringLiteral("/notes.txt"), "x\n"));
-    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.velmorand/projects")));
-    QVERIFY(writeFile(home->path() + QStringLiteral("/.velmorand/projects/demo.velm"),
-                      "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
-                              + "\nModule:generic\n\nOpen Folders:\n\n"));
-
-    shell = new NavShell(qApp, "Velmorand", "demo");
-    shell->resize(700, 500);
-    shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shell));
-    shell->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(shell));
+    QVERIFY(writeDemoProject(root, "\nOpen Folders:\n\n"));
+    QVERIFY(showDemoProject());
     tree = shell->projectTree();
-    QVERIFY(tree->rootFolder());
 
     // Right click, "Run Detached": the program runs in its folder.
     QVERIFY(chooseFromMenu(QStringLiteral("demo/runme"), QStringLiteral("Run Detached")));
@@ -123,8 +94,7 @@ void TestX11Runner::menusAndNamesInPlace()
 
     // A double click runs the default entry ("Run", captured).
     launcher->captured.clear();
-    const QPoint runme(
-            40, tree->visualItemRect(tree->findItem(QStringLiteral("demo/runme"))).center().y());
+    const QPoint runme = treefixture::rowPoint(tree, tree->findItem(QStringLiteral("demo/runme")));
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, runme);
     QTRY_COMPARE(launcher->captured.size(), 1);
     QCOMPARE(QStringLiteral("cd ") + launcher->captured.at(0).folder + QLatin1Char(';')

@@ -107,13 +107,8 @@ void TestX11Tree::openExitAndRestart()
     for (const char *file : {"/src/main.c", "/src/util.h", "/src/sub/deep.c", "/Makefile",
                              "/README", "/docs/guide.md", "/main.o"})
         QVERIFY(writeFile(root + QLatin1String(file), "x\n"));
-    const QString projectFile = home->path() + QStringLiteral("/.velmorand/projects/demo.velm");
     const QString prefsFile = home->path() + QStringLiteral("/.velmorand/Velmorand");
-    QVERIFY(QDir().mkpath(home->path() + QStringLiteral("/.velmorand/projects")));
-    QVERIFY(writeFile(projectFile,
-                      "#Velmorand Project File\nRoot:" + QFile::encodeName(root)
-                              + "\nModule:generic\n\nOpen Folders:\ndemo/src\n"
-                                "demo/src/sub\n\n"));
+    QVERIFY(writeDemoProject(root, "\nOpen Folders:\ndemo/src\ndemo/src/sub\n\n"));
     QVERIFY(writeFile(prefsFile,
                       "SIZE: 700, 400\nPOSITION: 10, 10\n\n"
                       "#syntax:column=width,visibity(yes/no)\ncolumn widths:\n"
@@ -185,7 +180,7 @@ void TestX11Tree::openExitAndRestart()
     QVERIFY(layout.contains(QStringLiteral("\nSize=95,yes\n")));
     QVERIFY(layout.contains(QStringLiteral("\nTime=60,yes\n")));
     QCOMPARE(runUntilExit([this] { shell->exitShell(); }, 20000), 0);
-    QVERIFY(readFile(projectFile).endsWith("\nOpen Folders:\ndemo/docs\ndemo/src\n\n"));
+    QVERIFY(readFile(demoProjectFile()).endsWith("\nOpen Folders:\ndemo/docs\ndemo/src\n\n"));
     QVERIFY(readFile(prefsFile).contains("column widths:\n" + layout.toLatin1() + "\n"));
 
     // A restart shows the same.

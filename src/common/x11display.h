@@ -1,0 +1,13 @@
+// The application's connection to the X server, for the few Xlib calls the
+// windows make themselves (window-manager properties, icon names).
+#ifndef VELMORAND_COMMON_X11DISPLAY_H
+#define VELMORAND_COMMON_X11DISPLAY_H
+
+// As Xlib names it, without Xlib's macros.
+typedef struct _XDisplay Display;
+
+// The X display when the application runs on the xcb platform; null on any
+// other platform (offscreen hands out a null display).
+Display *x11Display();
+
+#endif
