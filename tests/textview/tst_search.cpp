@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
@@ -141,6 +142,7 @@ private Q_SLOTS:
 
     void searchLines_data();
     void searchLines();
+    void reverseRegexOverALongLine();
 
     void throughTheDialogs_data();
     void throughTheDialogs();
@@ -218,6 +220,9 @@ void TestSearch::searchLines_data()
     row("regex reverse: starting exactly there", "abbb", "b+", "er", "0.3", "", "0.3+1");
     row("regex reverse: from the last character", "abab|z", "ab", "er", "1.0", "", "0.2+2");
     row("regex reverse: ^ at the position", "xaxb", "^x", "er", "0.3", "", "0.2+1");
+    row("regex reverse: not past the last run it needs", "ab12ab", "ab[0-9]", "er", "0.5", "",
+        "0.0+3");
+    row("regex reverse: nothing without that run", "a1b2", "ab[0-9]", "er", "0.4", "", "-");
     row("empty match", "ab", "x*", "e", "0.0", "", "0.0+0");
     row("empty match passed over", "ab", "x*", "es", "0.0", "", "0.1+0");
     row("empty match at the end passed over", "ab|c", "x*", "es", "0.2", "", "1.0+0");
@@ -244,6 +249,21 @@ void TestSearch::searchLines()
                                       options.contains(QLatin1Char('r')), skipFrom, skipTo,
                                       options.contains(QLatin1Char('s')));
     QCOMPARE(hitText(hit), found);
+}
+
+// A reverse search tries the positions of a line one by one: each try must
+// not look through the rest of the line again, or a long line freezes it.
+void TestSearch::reverseRegexOverALongLine()
+{
+    QByteArray text = "foo1" + QByteArray(100000, 'f') + "foo2";
+    const Lines lines(QString::fromLatin1(text));
+    const TextSearch search(QStringLiteral("foo[0-9]"), true, true);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(hitText(search.find(lines, 0, 50000, true)), QStringLiteral("0.0+4"));
+    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)),
+             QStringLiteral("0.100004+4"));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestSearch::throughTheDialogs_data()
