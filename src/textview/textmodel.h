@@ -66,6 +66,9 @@ public:
     // The line's bytes as they are stored (a packed line stays packed); valid
     // until the text changes.
     QByteArrayView lineView(int index) const { return lines.view(index); }
+    // Whether the line is stored packed, as output appended to a read-only
+    // text is (tests, benchmarks).
+    bool isLinePacked(int index) const { return lines.isPacked(index); }
 
     // The edit primitives. Text is Latin-1: one byte per character.
     void insertText(const QString &text, bool recordUndo);

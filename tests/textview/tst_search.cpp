@@ -148,6 +148,7 @@ private Q_SLOTS:
     void throughTheDialogs();
     void replaceAllIsUndoneOneReplacementAtATime();
     void replaceAllInAReadOnlyPaneEnds();
+    void findInOutputLeavesItPacked();
     void historyRecall();
     void acceleratorsWinOverTheSearchEdit();
     void learnedMacroGetsTheCommands();
@@ -479,6 +480,26 @@ void TestSearch::replaceAllInAReadOnlyPaneEnds()
     }
     // A single replace still finds.
     QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.0-0.2 ab"));
+}
+
+// Output appended to a read-only pane is kept packed; a find through it reads
+// the lines where they lie and leaves them so.
+void TestSearch::findInOutputLeavesItPacked()
+{
+    w->setReadOnly(true);
+    QString output;
+    for (int i = 0; i < 200; ++i)
+        output += QStringLiteral("line %1\n").arg(i);
+    w->appendText(output + QStringLiteral("last\n"));
+    const TextModel &m = *w->model();
+    QVERIFY(m.isLinePacked(0) && m.isLinePacked(200));
+    QCOMPARE(w->searchText(QStringLiteral("LAST"), 0, 0, false, false, false, false), 0);
+    QCOMPARE(selectionOf(m), QStringLiteral("200.0-200.4 last"));
+    QCOMPARE(w->searchText(QStringLiteral("^line 1$"), 200, 0, true, true, true, false), 0);
+    QCOMPARE(selectionOf(m), QStringLiteral("1.0-1.6 line 1"));
+    QCOMPARE(w->searchText(QStringLiteral("absent"), 0, 0, false, false, false, false), -1);
+    for (int i = 0; i <= 200; ++i)
+        QVERIFY2(m.isLinePacked(i), qPrintable(QString::number(i)));
 }
 
 void TestSearch::historyRecall()
