@@ -93,8 +93,9 @@ int ColorTextWidget::searchText(const QString &pattern, int startLine, int start
     const bool skipSelected = reverse && m.hasSelection && m.anchorLine == startLine;
     const bool skipEmpty = emptyMatchLine == startLine && emptyMatchCol == startCol
             && emptyMatchRevision == m.revision();
-    SearchHit hit = search.find(lines, startLine, startCol, reverse, skipSelected ? m.anchorCol : -1,
-                                skipSelected ? m.headCol : -1, skipEmpty);
+    SearchHit hit
+            = search.find(lines, startLine, startCol, reverse, skipSelected ? m.anchorCol : -1,
+                          skipSelected ? m.headCol : -1, skipEmpty);
     if (!hit.found()) {
         if (!askWrap)
             return -1;

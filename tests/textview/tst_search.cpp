@@ -256,14 +256,13 @@ void TestSearch::searchLines()
 // not look through the rest of the line again, or a long line freezes it.
 void TestSearch::reverseRegexOverALongLine()
 {
-    QByteArray text = "foo1" + QByteArray(100000, 'f') + "foo2";
+    const QByteArray text = "foo1" + QByteArray(100000, 'f') + "foo2";
     const Lines lines(QString::fromLatin1(text));
     const TextSearch search(QStringLiteral("foo[0-9]"), true, true);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(hitText(search.find(lines, 0, 50000, true)), QStringLiteral("0.0+4"));
-    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)),
-             QStringLiteral("0.100004+4"));
+    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)), QStringLiteral("0.100004+4"));
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 }
 
