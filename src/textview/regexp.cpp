@@ -526,24 +526,28 @@ int RegExp::matchBackward(const QByteArray &line, int from, int *len) const
         top = qMin(top, int(last));
     }
     // No position before the first one where anything matches can match.
-    qint64 budget = DefaultStepLimit;
+    const int n = int(line.size());
+    qint64 budget = lineBudget(n);
     int firstLength = 0;
     const int first = run(line, 0, top, &firstLength, &budget);
     if (first < 0)
         return -1;
+    // One matcher for all the positions above it: a state that failed from
+    // one position fails from every other.
     const auto *s = reinterpret_cast<const unsigned char *>(line.constData());
-    const int n = int(line.size());
     const bool firstNeeded = !m_nodes.empty() && m_nodes[0].quant == One;
+    qint64 steps = lineBudget(n);
+    Matcher matcher(*this, s, n, &steps);
     for (int p = top; p > first; --p) {
         if (firstNeeded && (p >= n || !m_nodes[0].test(s[p])))
             continue;
-        qint64 steps = DefaultStepLimit;
-        Matcher matcher(*this, s, n, &steps);
         const int e = matcher.tryAt(p);
         if (e >= 0) {
             *len = e - p;
             return p;
         }
+        if (matcher.exhausted)
+            return -1;
     }
     *len = firstLength;
     return first;

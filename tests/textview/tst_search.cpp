@@ -143,6 +143,7 @@ private Q_SLOTS:
     void searchLines_data();
     void searchLines();
     void reverseRegexOverALongLine();
+    void regexOverALineOfMillions();
 
     void throughTheDialogs_data();
     void throughTheDialogs();
@@ -264,6 +265,21 @@ void TestSearch::reverseRegexOverALongLine()
     QCOMPARE(hitText(search.find(lines, 0, 50000, true)), QStringLiteral("0.0+4"));
     QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)), QStringLiteral("0.100004+4"));
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// A regular expression walks a long line in a few steps a character: the
+// search of one line may take as many as its length asks for, and finds the
+// match that stands at its end.
+void TestSearch::regexOverALineOfMillions()
+{
+    const Lines lines(QString(2000000, QLatin1Char('a')) + QStringLiteral("foo"));
+    for (const char *pattern : {"a+foo", ".*foo"}) {
+        const TextSearch search(QString::fromLatin1(pattern), true, true);
+        QCOMPARE(hitText(search.find(lines, 0, 0, false)), QStringLiteral("0.0+2000003"));
+    }
+    const TextSearch search(QStringLiteral("a+foo"), true, true);
+    QCOMPARE(hitText(search.find(lines, 0, 2000003, true)), QStringLiteral("0.1999999+4"));
+    QCOMPARE(hitText(search.find(lines, 0, 10, true)), QStringLiteral("0.10+1999993"));
 }
 
 void TestSearch::throughTheDialogs_data()
