@@ -398,7 +398,13 @@ bool ColorTextWidget::layoutLine(int line)
         return false;
     std::vector<int> starts = wrapRowStarts(expandLine(this->line(line)), rowWidth());
     const int e = int(starts.size()) - 1;
-    return wrapRows->setLineRows(line, e, std::move(starts));
+    if (!wrapRows->setLineRows(line, e, std::move(starts)))
+        return false;
+    // The lines below moved: the whole view is composed anew, whoever asked.
+    fullPending = true;
+    pendingLines.clear();
+    viewport()->update();
+    return true;
 }
 
 bool ColorTextWidget::updateContentsWidth()

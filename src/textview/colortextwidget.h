@@ -295,7 +295,8 @@ private:
     // contents height from them; a change of any line's rows repaints the view.
     void layoutRows();
     // Continuous mode: works out the rows of one recorded line again; true
-    // when their number changed.
+    // when their number changed (the lines below moved: the whole view is
+    // then composed anew).
     bool layoutLine(int line);
     int contentsRows() const;
     void composePending();

@@ -17,13 +17,15 @@ namespace {
 
 // A bracket without a partner makes the scan run to the end (or the start) of
 // the text. It goes over as many lines at once as lie next to each other in
-// memory (the lines of a loaded file share one block, each followed by one byte
-// that ends it; a line's bytes never change in place, an edited line has bytes
-// of its own). Where the processor has the instructions (checked at run time)
-// it goes 32 bytes at a time: the two characters of the pair are found as bit
-// masks, a chunk with no more partners than the depth can take only changes
-// the depth by the counts, and else only its partners are looked at one by
-// one. Elsewhere it goes byte by byte.
+// memory (the lines of a loaded file share one block, and lines of packed
+// output their segment, each followed by one byte that ends it; bytes that
+// lines share never change in place: an edited line gets bytes of its own,
+// unless it is the last line left in its block, and then no other line lies
+// next to it there). Where the processor has the instructions (checked at run
+// time) it goes 32 bytes at a time: the two characters of the pair are found
+// as bit masks, a chunk with no more partners than the depth can take only
+// changes the depth by the counts, and else only its partners are looked at
+// one by one. Elsewhere it goes byte by byte.
 
 // The scan of a range [begin, end), forwards or backwards, carrying the depth
 // from range to range: the partner that finds the depth at 0, or null.

@@ -511,12 +511,46 @@ int RegExp::match(const QByteArray &line, int index, int *len, bool indexIsStart
     return run(line, index, int(line.size()), len, budget);
 }
 
-int RegExp::matchAnyOrigin(const QByteArray &line, int index, int *len) const
+int RegExp::matchBackward(const QByteArray &line, int from, int *len) const
 {
-    if (!m_valid || index < 0 || index > line.size())
+    if (!m_valid || from < 0 || from > line.size())
         return -1;
-    qint64 budget = DefaultStepLimit;
-    return run(line, index, int(line.size()), len, &budget);
+    // A match holds the required run at or after its start: none begins after
+    // the run's last occurrence, and every position up to there has one, so
+    // the positions are tried without looking for it again.
+    int top = from;
+    if (!m_required.isEmpty()) {
+        const qsizetype last = line.lastIndexOf(m_required);
+        if (last < 0)
+            return -1;
+        top = qMin(top, int(last));
+    }
+    // No position before the first one where anything matches can match.
+    const int n = int(line.size());
+    qint64 budget = lineBudget(n);
+    int firstLength = 0;
+    const int first = run(line, 0, top, &firstLength, &budget);
+    if (first < 0)
+        return -1;
+    // One matcher for all the positions above it: a state that failed from
+    // one position fails from every other.
+    const auto *s = reinterpret_cast<const unsigned char *>(line.constData());
+    const bool firstNeeded = !m_nodes.empty() && m_nodes[0].quant == One;
+    qint64 steps = lineBudget(n);
+    Matcher matcher(*this, s, n, &steps);
+    for (int p = top; p > first; --p) {
+        if (firstNeeded && (p >= n || !m_nodes[0].test(s[p])))
+            continue;
+        const int e = matcher.tryAt(p);
+        if (e >= 0) {
+            *len = e - p;
+            return p;
+        }
+        if (matcher.exhausted)
+            return -1;
+    }
+    *len = firstLength;
+    return first;
 }
 
 int RegExp::matchAt(const QByteArray &line, int p, bool indexIsStart) const

@@ -69,10 +69,19 @@ public:
     // the work done; when it runs out the call returns -1.
     int match(const QByteArray &line, int index, int *len, bool indexIsStart, qint64 *budget) const;
 
-    // The first position at or after `index` at which the expression matches
-    // when "^" is taken to match at every position, or -1: where a search
-    // that moves its origin along the line can find anything at all.
-    int matchAnyOrigin(const QByteArray &line, int index, int *len = nullptr) const;
+    // The steps that a search through a whole line of this length may take:
+    // the default and sixteen a character. Ordinary patterns take a few steps
+    // a character, so a long line is searched to its end, while a
+    // pathological one still costs time in proportion to the line.
+    static qint64 lineBudget(qsizetype length) { return DefaultStepLimit + 16 * qint64(length); }
+
+    // The greatest position p at or before `from` at which the expression
+    // matches starting exactly at p ("^" matching there), or -1; `*len`
+    // receives that match's length. The line's own test for the plain
+    // characters that every match holds is made once, and the positions are
+    // tried with the line's budget, so a long line costs time in proportion
+    // to it.
+    int matchBackward(const QByteArray &line, int from, int *len) const;
 
     // The length of the match starting exactly at p, or -1. "^" matches at p
     // when indexIsStart is true, only at position 0 when false.

@@ -93,20 +93,7 @@ int TextSearch::plainReverse(const QByteArray &line, int from) const
 
 int TextSearch::regexReverse(const QByteArray &line, int from, int *length) const
 {
-    if (from < 0 || from > line.size())
-        return -1;
-    // No position before the first one where anything matches can match.
-    const int first = rx->matchAnyOrigin(line, 0);
-    if (first < 0 || first > from)
-        return -1;
-    for (int p = from; p >= first; --p) {
-        const int len = rx->matchAt(line, p, true);
-        if (len >= 0) {
-            *length = len;
-            return p;
-        }
-    }
-    return -1;
+    return rx->matchBackward(line, from, length);
 }
 
 int TextSearch::findInLine(const QByteArray &line, int from, bool reverse, int *length) const
@@ -114,7 +101,8 @@ int TextSearch::findInLine(const QByteArray &line, int from, bool reverse, int *
     if (regularExpression) {
         if (reverse)
             return regexReverse(line, from, length);
-        return rx->match(line, from, length, true);
+        qint64 budget = RegExp::lineBudget(line.size());
+        return rx->match(line, from, length, true, &budget);
     }
     const int at = reverse ? plainReverse(line, from) : plainForward(line, from);
     if (at >= 0)

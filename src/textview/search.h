@@ -63,7 +63,8 @@ public:
 
     // The search from a position: its line from `col`, then every following
     // (forward) or preceding (reverse) line whole, as far as the end or the
-    // start of the text.
+    // start of the text. A line is read when its turn comes and not used
+    // after the next one is asked for.
     //  - reverse, skipFrom >= 0: a match on the start line that begins from
     //    skipFrom to skipTo (inclusive) is passed over, and the line searched
     //    again up to skipFrom - 1 (the last match found stays unfound);

@@ -105,34 +105,42 @@ int TextModel::displayColumnOf(int lineNumber, int index) const
     const int end = int(qMin<qsizetype>(index, text.size()));
     if (text.size() < 2 * checkpointStep)
         return walkColumns(text.data(), 0, end, 0, tabColumns);
-    const std::pair<int, int> from = columnCheckpoint(lineNumber, INT_MAX);
-    // The checkpoints now reach the line's end: take the last one before end.
-    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), end,
+    // The checkpoints reach the line's end: take the last one at or before end.
+    const std::vector<std::pair<int, int>> &points = checkpointsOf(lineNumber);
+    auto it = std::upper_bound(points.begin(), points.end(), end,
                                [](int i, const std::pair<int, int> &p) { return i < p.first; });
-    const std::pair<int, int> start = it == checkpoints.begin() ? from : *(it - 1);
+    const std::pair<int, int> start = *(it - 1);
     return walkColumns(text.data(), start.first, end, start.second, tabColumns);
 }
 
 std::pair<int, int> TextModel::columnCheckpoint(int lineNumber, int column) const
 {
-    const QByteArrayView text = lines.view(lineNumber);
-    if (text.size() < 2 * checkpointStep)
+    if (lines.length(lineNumber) < 2 * checkpointStep)
         return {0, 0};
-    if (checkpointLine != lineNumber || checkpointTabs != tabColumns) {
-        checkpoints.assign(1, {0, 0});
-        checkpointLine = lineNumber;
+    const std::vector<std::pair<int, int>> &points = checkpointsOf(lineNumber);
+    auto it = std::upper_bound(points.begin(), points.end(), column,
+                               [](int c, const std::pair<int, int> &p) { return c < p.second; });
+    return it == points.begin() ? std::pair<int, int>(0, 0) : *(it - 1);
+}
+
+const std::vector<std::pair<int, int>> &TextModel::checkpointsOf(int lineNumber) const
+{
+    if (checkpointTabs != tabColumns) {
+        checkpoints.clear();
         checkpointTabs = tabColumns;
     }
+    std::vector<std::pair<int, int>> &points = checkpoints[lineNumber];
+    if (points.empty())
+        points.assign(1, {0, 0});
     // Extended as far as the line now reaches: only a grown end is walked.
-    while (checkpoints.back().first + checkpointStep <= text.size()) {
-        const std::pair<int, int> last = checkpoints.back();
+    const QByteArrayView text = lines.view(lineNumber);
+    while (points.back().first + checkpointStep <= text.size()) {
+        const std::pair<int, int> last = points.back();
         const int next = last.first + checkpointStep;
-        checkpoints.emplace_back(
-                next, walkColumns(text.data(), last.first, next, last.second, tabColumns));
+        points.emplace_back(next,
+                            walkColumns(text.data(), last.first, next, last.second, tabColumns));
     }
-    auto it = std::upper_bound(checkpoints.begin(), checkpoints.end(), column,
-                               [](int c, const std::pair<int, int> &p) { return c < p.second; });
-    return it == checkpoints.begin() ? std::pair<int, int>(0, 0) : *(it - 1);
+    return points;
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,9 @@ public:
     // The line's bytes as they are stored (a packed line stays packed); valid
     // until the text changes.
     QByteArrayView lineView(int index) const { return lines.view(index); }
+    // Whether the line is stored packed, as output appended to a read-only
+    // text is (tests, benchmarks).
+    bool isLinePacked(int index) const { return lines.isPacked(index); }
 
     // The edit primitives. Text is Latin-1: one byte per character.
     void insertText(const QString &text, bool recordUndo);
@@ -205,8 +209,14 @@ private:
     void highlightAppend(int startLine, int startCol, const QByteArray &text, bool newLines);
     // Hands an append whose colouring was put off to the highlighter.
     void flushAppendHighlight();
-    // Drops what is remembered about a line's display columns.
-    void forgetColumns() { checkpointLine = -1; }
+    // Drops what is remembered about the lines' display columns.
+    void forgetColumns()
+    {
+        if (!checkpoints.empty())
+            checkpoints.clear();
+    }
+    // The checkpoints of a long line, extended as far as it now reaches.
+    const std::vector<std::pair<int, int>> &checkpointsOf(int line) const;
     void paintSelectionLines(int anchor, int head);
     // Puts the earlier of two positions first and clamps both columns to
     // their lines (which must exist).
@@ -228,11 +238,12 @@ private:
     EditRange pendingAppend;
     int colouredLength = 0; // the last line's length when it was last coloured
     QTimer appendHighlightTimer;
-    // Display-column checkpoints of one long line: (index, column) every
-    // checkpointStep characters from its start.
-    mutable int checkpointLine = -1;
+    // Display-column checkpoints of the long lines asked about, by line:
+    // (index, column) every checkpointStep characters from the line's start.
+    // A few bytes for every 4096 of a line; kept until an edit other than an
+    // append, which leaves every line's beginning as it was, or a new tab width.
     mutable int checkpointTabs = 0;
-    mutable std::vector<std::pair<int, int>> checkpoints;
+    mutable std::unordered_map<int, std::vector<std::pair<int, int>>> checkpoints;
     TextView *view = nullptr;
     UndoHistory *history = nullptr;
     SyntaxList *syntax = nullptr;

@@ -53,6 +53,29 @@ int readLineNumber(const QString &text)
     return int(negative ? -value : value);
 }
 
+// The model's lines as a search reads them, one after the other: each is lent
+// where it lies, valid until the next one is asked for, so that output kept
+// packed stays packed (reading it through the model would unpack every line
+// for good).
+class LinesInPlace : public LineSource
+{
+public:
+    explicit LinesInPlace(const TextModel &model)
+        : model(model)
+    { }
+    int lineCount() const override { return model.lineCount(); }
+    const QByteArray &line(int index) const override
+    {
+        const QByteArrayView bytes = model.lineView(index);
+        lent = QByteArray::fromRawData(bytes.data(), bytes.size());
+        return lent;
+    }
+
+private:
+    const TextModel &model;
+    mutable QByteArray lent;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -65,12 +88,14 @@ int ColorTextWidget::searchText(const QString &pattern, int startLine, int start
         return -1;
     const TextSearch search(pattern, caseSensitive, regularExpression);
     const TextModel &m = *text_;
+    const LinesInPlace lines(m);
     // A reverse search passes over the match it selected last.
     const bool skipSelected = reverse && m.hasSelection && m.anchorLine == startLine;
     const bool skipEmpty = emptyMatchLine == startLine && emptyMatchCol == startCol
             && emptyMatchRevision == m.revision();
-    SearchHit hit = search.find(m, startLine, startCol, reverse, skipSelected ? m.anchorCol : -1,
-                                skipSelected ? m.headCol : -1, skipEmpty);
+    SearchHit hit
+            = search.find(lines, startLine, startCol, reverse, skipSelected ? m.anchorCol : -1,
+                          skipSelected ? m.headCol : -1, skipEmpty);
     if (!hit.found()) {
         if (!askWrap)
             return -1;
@@ -81,7 +106,7 @@ int ColorTextWidget::searchText(const QString &pattern, int startLine, int start
                        {QStringLiteral("OK"), QStringLiteral("Cancel")}, 0, 1)
             != 0)
             return -1;
-        hit = search.findWhole(m, reverse);
+        hit = search.findWhole(lines, reverse);
         if (!hit.found()) {
             textNotFound();
             return -1;
@@ -178,7 +203,8 @@ void ColorTextWidget::replaceAll(const ReplaceRequest &request)
 {
     TextModel &m = *text_;
     const TextSearch search(request.pattern, request.caseSensitive, request.regularExpression);
-    SearchHit hit = search.find(m, 0, 0, false);
+    const LinesInPlace lines(m);
+    SearchHit hit = search.find(lines, 0, 0, false);
     if (!hit.found()) {
         textNotFound();
         return;
@@ -200,7 +226,7 @@ void ColorTextWidget::replaceAll(const ReplaceRequest &request)
             // The replacement is never searched again, and no match is found
             // twice at one place: an empty match right behind the replacement
             // is passed over.
-            hit = search.find(m, m.cursorLine, m.cursorCol, false, -1, -1, true);
+            hit = search.find(lines, m.cursorLine, m.cursorCol, false, -1, -1, true);
         }
     }
     endBulkEdit();

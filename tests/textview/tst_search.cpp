@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
@@ -126,11 +127,14 @@ private Q_SLOTS:
 
     void searchLines_data();
     void searchLines();
+    void reverseRegexOverALongLine();
+    void regexOverALineOfMillions();
 
     void throughTheDialogs_data();
     void throughTheDialogs();
     void replaceAllIsUndoneOneReplacementAtATime();
     void replaceAllInAReadOnlyPaneEnds();
+    void findInOutputLeavesItPacked();
     void historyRecall();
     void acceleratorsWinOverTheSearchEdit();
     void learnedMacroGetsTheCommands();
@@ -203,6 +207,9 @@ void TestSearch::searchLines_data()
     row("regex reverse: starting exactly there", "abbb", "b+", "er", "0.3", "", "0.3+1");
     row("regex reverse: from the last character", "abab|z", "ab", "er", "1.0", "", "0.2+2");
     row("regex reverse: ^ at the position", "xaxb", "^x", "er", "0.3", "", "0.2+1");
+    row("regex reverse: not past the last run it needs", "ab12ab", "ab[0-9]", "er", "0.5", "",
+        "0.0+3");
+    row("regex reverse: nothing without that run", "a1b2", "ab[0-9]", "er", "0.4", "", "-");
     row("empty match", "ab", "x*", "e", "0.0", "", "0.0+0");
     row("empty match passed over", "ab", "x*", "es", "0.0", "", "0.1+0");
     row("empty match at the end passed over", "ab|c", "x*", "es", "0.2", "", "1.0+0");
@@ -229,6 +236,35 @@ void TestSearch::searchLines()
                                       options.contains(QLatin1Char('r')), skipFrom, skipTo,
                                       options.contains(QLatin1Char('s')));
     QCOMPARE(hitText(hit), found);
+}
+
+// A reverse search tries the positions of a line one by one: each try must
+// not look through the rest of the line again, or a long line freezes it.
+void TestSearch::reverseRegexOverALongLine()
+{
+    const QByteArray text = "foo1" + QByteArray(100000, 'f') + "foo2";
+    const Lines lines(QString::fromLatin1(text));
+    const TextSearch search(QStringLiteral("foo[0-9]"), true, true);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(hitText(search.find(lines, 0, 50000, true)), QStringLiteral("0.0+4"));
+    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)), QStringLiteral("0.100004+4"));
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// A regular expression walks a long line in a few steps a character: the
+// search of one line may take as many as its length asks for, and finds the
+// match that stands at its end.
+void TestSearch::regexOverALineOfMillions()
+{
+    const Lines lines(QString(2000000, QLatin1Char('a')) + QStringLiteral("foo"));
+    for (const char *pattern : {"a+foo", ".*foo"}) {
+        const TextSearch search(QString::fromLatin1(pattern), true, true);
+        QCOMPARE(hitText(search.find(lines, 0, 0, false)), QStringLiteral("0.0+2000003"));
+    }
+    const TextSearch search(QStringLiteral("a+foo"), true, true);
+    QCOMPARE(hitText(search.find(lines, 0, 2000003, true)), QStringLiteral("0.1999999+4"));
+    QCOMPARE(hitText(search.find(lines, 0, 10, true)), QStringLiteral("0.10+1999993"));
 }
 
 void TestSearch::throughTheDialogs_data()
@@ -444,6 +480,26 @@ void TestSearch::replaceAllInAReadOnlyPaneEnds()
     }
     // A single replace still finds.
     QCOMPARE(selectionOf(*w->model()), QStringLiteral("0.0-0.2 ab"));
+}
+
+// Output appended to a read-only pane is kept packed; a find through it reads
+// the lines where they lie and leaves them so.
+void TestSearch::findInOutputLeavesItPacked()
+{
+    w->setReadOnly(true);
+    QString output;
+    for (int i = 0; i < 200; ++i)
+        output += QStringLiteral("line %1\n").arg(i);
+    w->appendText(output + QStringLiteral("last\n"));
+    const TextModel &m = *w->model();
+    QVERIFY(m.isLinePacked(0) && m.isLinePacked(200));
+    QCOMPARE(w->searchText(QStringLiteral("LAST"), 0, 0, false, false, false, false), 0);
+    QCOMPARE(selectionOf(m), QStringLiteral("200.0-200.4 last"));
+    QCOMPARE(w->searchText(QStringLiteral("^line 1$"), 200, 0, true, true, true, false), 0);
+    QCOMPARE(selectionOf(m), QStringLiteral("1.0-1.6 line 1"));
+    QCOMPARE(w->searchText(QStringLiteral("absent"), 0, 0, false, false, false, false), -1);
+    for (int i = 0; i <= 200; ++i)
+        QVERIFY2(m.isLinePacked(i), qPrintable(QString::number(i)));
 }
 
 void TestSearch::historyRecall()

@@ -4,6 +4,7 @@
 #include "textview/colortextwidget.h"
 #include "textview/displaycolumns.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -29,6 +30,7 @@ private Q_SLOTS:
 
     void contentsFollowLinesInView();
     void ensureCharVisibleScrollsLastLineIn();
+    void floodBesideALongLine();
 
     void pixels_data();
     void pixels();
@@ -192,6 +194,33 @@ void TestTextDisplay::ensureCharVisibleScrollsLastLineIn()
     QCOMPARE(w.cursorCol(), 4);
     QCOMPARE(w.contentsY(), 102 * lh - w.visibleHeight());
     QVERIFY(w.isReadOnly());
+}
+
+// Output that keeps one line growing, while another long line stays in view:
+// the display columns of both come from checkpoints kept for each, so every
+// append walks only what it added, not the whole growing line again.
+void TestTextDisplay::floodBesideALongLine()
+{
+    ColorTextWidget w(nullptr, "pane", QString(), nullptr);
+    w.resize(600, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setReadOnly(true);
+    w.appendText(QString(200000, QLatin1Char('b')) + QLatin1Char('\n'));
+    const QString chunk = QStringLiteral("\t") + QString(4095, QLatin1Char('x'));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 3000; ++i) {
+        w.appendText(chunk);
+        if (i % 100 == 0)
+            w.backingImage();
+    }
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    // The columns are those of a walk over the whole line.
+    const int width = displayColumn(w.line(1), w.lineLength(1), w.tabWidth());
+    QCOMPARE(width, 3000 * 4096 + 1);
+    QCOMPARE(w.cursorColumn(), width);
+    QCOMPARE(w.contentsWidth(), width * w.charWidth() + 7);
 }
 
 void TestTextDisplay::pixels_data()

@@ -211,20 +211,24 @@ void TestWordWrap::anotherRowMovesTheLinesBelow()
 {
     ColorTextWidget w(nullptr, "grow", QStringLiteral("bgcolor white\n"), nullptr);
     makeRowsOf(w, 10);
-    w.setLines({"aaaaaaaaa", "next"}, false);
+    w.setLines({"aaaaaaaaa", "next", "last"}, false);
     w.setCursorPosition(1, 0);
     const QImage next = rowImage(w, 1);
+    const QImage last = rowImage(w, 2);
     QCOMPARE(w.firstRowOf(1), 1);
     w.setCursorPosition(0, 9);
     w.handleKey('A', 'a', 0);
     QCOMPARE(w.firstRowOf(1), 2);
     QCOMPARE(w.rowCountOf(0), 2);
+    // The key alone shows the line that no cursor move repaints one row down.
+    QCOMPARE(rowImage(w, 3), last);
     w.setCursorPosition(1, 0);
     QCOMPARE(rowImage(w, 2), next);
     // And back.
     w.setCursorPosition(0, 10);
     w.handleKey(0x1003, 8, 0); // Backspace
     QCOMPARE(w.firstRowOf(1), 1);
+    QCOMPARE(rowImage(w, 2), last);
     w.setCursorPosition(1, 0);
     QCOMPARE(rowImage(w, 1), next);
 }
