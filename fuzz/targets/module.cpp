@@ -1,7 +1,12 @@
 // The module reader: the whole Module::load on a module file made of the
 // input, in a module folder whose pix/ holds the shipped pictures. After a
 // load the module answers the questions the tree and the action runner ask.
-// Budget: a module of 100 KB loads well under 100 ms (release build).
+// Budget: a module of 100 KB loads well under 100 ms (release build), plus the
+// time for the menu entries it makes. Those can be many more than the file's
+// lines: the common menu goes into every type's menu, and each type's popup
+// is built at once, so 500 types and a common menu of 200 entries make 100,000
+// entries (a few microseconds each). The budget follows the entries, so that
+// only time out of proportion to the work is a finding.
 #include "fuzzsupport.h"
 
 #include "common/filedialogs.h"
@@ -45,7 +50,8 @@ void setUp()
     insertMenuBarItem(menuBar, QStringLiteral("Help"), new QMenu(menuBar), helpMenuId);
 }
 
-void loadOnce(const QByteArray &text)
+// Loads the module; returns the number of menu entries made.
+qsizetype loadOnce(const QByteArray &text)
 {
     delete pixmaps;
     pixmaps = new Pixmaps(9973);
@@ -54,6 +60,7 @@ void loadOnce(const QByteArray &text)
     helpActions->clear();
     qputenv("PATH", originalPath);
 
+    qsizetype entries = 0;
     Module module(menuBar);
     if (module.load(QStringLiteral("fuzz"))) {
         // What the tree and the runner ask of a loaded module.
@@ -72,8 +79,13 @@ void loadOnce(const QByteArray &text)
             module.tagCommand(QString::fromLatin1(tag));
         for (FileType *type : module.types())
             type->actionBlock()->createMenu();
+        for (const ActionBlock *block : module.typeMenus())
+            entries += block->count();
+        for (const ActionBlock *block : module.dropDowns())
+            entries += block->count();
     }
     setFileDialogIconProvider(nullptr);
+    return entries;
 }
 
 } // namespace
@@ -88,9 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
     fuzz::writeFileOrDie(moduleFolder + QStringLiteral("/fuzz.module"), text);
-    // 100 ms for 100 KB, ten times that for the instrumented build, and a
-    // floor for the fixed costs of a load (pictures, menus).
-    const double budget = 50.0 + 10.0 * double(size) / 1024.0;
-    fuzz::withinBudget("Module::load", budget, [&] { loadOnce(text); });
+    // 100 ms for 100 KB and 5 us for each menu entry (two popups of it are
+    // built here), ten times that for the instrumented build, and a floor for
+    // the fixed costs of a load (pictures, menus).
+    fuzz::withinBudget("Module::load", [&] {
+        const qsizetype entries = loadOnce(text);
+        return 50.0 + 10.0 * double(size) / 1024.0 + 0.05 * double(entries);
+    });
     return 0;
 }
