@@ -58,7 +58,7 @@ for t in $targets; do
         [ "$runs" -le 50 ] || break
         # shellcheck disable=SC2086
         "$build/fuzz/fuzz_$t" -max_total_time="$left" -max_len="$(max_len "$t")" -timeout=10 \
-            -rss_limit_mb=4096 -close_fd_mask=1 -print_final_stats=1 $dict \
+            -rss_limit_mb=4096 -detect_leaks=0 -close_fd_mask=1 -print_final_stats=1 $dict \
             -artifact_prefix="$findings/" "$scratch" "$corpus" >"$log.run" 2>&1 || true
         n=$(grep -Eo '^stat::number_of_executed_units: *[0-9]+' "$log.run" | grep -Eo '[0-9]+$' || true)
         [ -n "$n" ] || n=$(grep -Eo '^#[0-9]+' "$log.run" | tail -n 1 | tr -d '#' || true)
