@@ -6,6 +6,7 @@
 // Input: mode byte, separator, terminator, keyword, tag (each up to NUL), text.
 #include "fuzzsupport.h"
 
+#include "common/encoding.h"
 #include "common/textutil.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool isStripped(const QString &s)
 
 QByteArray show(const QString &s)
 {
-    return "[" + s.toLatin1().toPercentEncoding(" ,:") + "]";
+    return "[" + toBytes(s).toPercentEncoding(" ,:") + "]";
 }
 
 } // namespace
@@ -26,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::Input in(data, size);
     const uint8_t mode = in.byte();
-    const QString separator = QString::fromLatin1(in.until('\0').left(3));
-    const QString terminator = QString::fromLatin1(in.until('\0').left(3));
-    const QString keyword = QString::fromLatin1(in.until('\0').left(24));
-    const QString tag = QString::fromLatin1(in.until('\0').left(16));
-    const QString text = QString::fromLatin1(in.rest());
+    const QString separator = fromBytes(in.until('\0').left(3));
+    const QString terminator = fromBytes(in.until('\0').left(3));
+    const QString keyword = fromBytes(in.until('\0').left(24));
+    const QString tag = fromBytes(in.until('\0').left(16));
+    const QString text = fromBytes(in.rest());
 
     // nextToken until the text is used up.
     QString rest = text;
