@@ -44,34 +44,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         "nextToken with an empty separator or terminator changed the text");
             break;
         }
-        fuzz::check(rest.size() < before.size() && before.endsWith(rest),
-                    "nextToken did not cut from the front", show(before) + " -> " + show(rest));
+        // The details only on a finding: making them for every call would
+        // take most of the run.
+        if (rest.size() >= before.size() || !before.endsWith(rest))
+            fuzz::fail("nextToken did not cut from the front", show(before) + " -> " + show(rest));
         const QString cut = before.left(before.size() - rest.size());
-        fuzz::check(isStripped(token) && cut.contains(token), "nextToken's token",
-                    show(before) + " token " + show(token));
+        if (!isStripped(token) || !cut.contains(token))
+            fuzz::fail("nextToken's token", show(before) + " token " + show(token));
     }
 
     const QString value
             = sectionText(text, (mode & 1) ? QStringView(tag) : QStringView(), keyword, terminator);
-    fuzz::check(isStripped(value), "sectionText's value is not stripped", show(value));
+    if (!isStripped(value))
+        fuzz::fail("sectionText's value is not stripped", show(value));
     if (!value.isEmpty()) {
-        fuzz::check(text.contains(value), "sectionText's value is not in the text", show(value));
-        fuzz::check(text.contains(keyword, Qt::CaseInsensitive),
-                    "sectionText found a value without its keyword", show(value));
-        if ((mode & 1) && !tag.isEmpty())
-            fuzz::check(value.startsWith(keyword, Qt::CaseInsensitive),
-                        "a tagged value does not begin with its keyword", show(value));
+        if (!text.contains(value))
+            fuzz::fail("sectionText's value is not in the text", show(value));
+        if (!text.contains(keyword, Qt::CaseInsensitive))
+            fuzz::fail("sectionText found a value without its keyword", show(value));
+        if ((mode & 1) && !tag.isEmpty() && !value.startsWith(keyword, Qt::CaseInsensitive))
+            fuzz::fail("a tagged value does not begin with its keyword", show(value));
     }
 
     const QString stripped = stripWhiteSpace(text);
-    fuzz::check(isStripped(stripped) && text.contains(stripped)
-                        && stripWhiteSpace(stripped) == stripped,
-                "stripWhiteSpace", show(text) + " -> " + show(stripped));
+    if (!isStripped(stripped) || !text.contains(stripped) || stripWhiteSpace(stripped) != stripped)
+        fuzz::fail("stripWhiteSpace", show(text) + " -> " + show(stripped));
     const QString simple = simplifyWhiteSpace(text);
     bool exact = isStripped(simple) && !simple.contains(QStringLiteral("  "));
     for (QChar c : simple)
         exact = exact && (c == QLatin1Char(' ') || !isWhiteSpace(c));
-    fuzz::check(exact && simplifyWhiteSpace(simple) == simple, "simplifyWhiteSpace",
-                show(text) + " -> " + show(simple));
+    if (!exact || simplifyWhiteSpace(simple) != simple)
+        fuzz::fail("simplifyWhiteSpace", show(text) + " -> " + show(simple));
     return 0;
 }
