@@ -62,8 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::fail("sectionText's value is not in the text", show(value));
         if (!text.contains(keyword, Qt::CaseInsensitive))
             fuzz::fail("sectionText found a value without its keyword", show(value));
-        if ((mode & 1) && !tag.isEmpty() && !value.startsWith(keyword, Qt::CaseInsensitive))
-            fuzz::fail("a tagged value does not begin with its keyword", show(value));
+        // With a tag the value starts at the keyword: it begins with the
+        // keyword but for the blanks that stripping takes, or is a piece of
+        // it where the terminator stands inside the keyword.
+        qsizetype blanks = 0;
+        while (blanks < keyword.size() && isWhiteSpace(keyword.at(blanks)))
+            ++blanks;
+        const QStringView lead = QStringView(keyword).mid(blanks);
+        if ((mode & 1) && !tag.isEmpty() && !value.startsWith(lead, Qt::CaseInsensitive)
+            && !lead.startsWith(value, Qt::CaseInsensitive))
+            fuzz::fail("a tagged value does not begin with its keyword",
+                       show(value) + " keyword " + show(keyword));
     }
 
     const QString stripped = stripWhiteSpace(text);
