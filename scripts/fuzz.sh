@@ -68,11 +68,13 @@ for t in $targets; do
         cat "$log.run" >>"$log"
         rm -f "$log.run"
     done
-    # Keep only the new inputs that add coverage (slowness is no reason to
-    # leave an input out here: the findings hold the slow ones already).
-    VELMORAND_FUZZ_BUDGETS=0 "$build/fuzz/fuzz_$t" -merge=1 -max_len="$(max_len "$t")" \
-        -timeout=10 -close_fd_mask=1 -artifact_prefix="$findings/" \
-        "$corpus" "$scratch" >>"$log" 2>&1 || true
+    # Keep only the new inputs that reach new code (slowness is no reason to
+    # leave an input out here: the findings hold the slow ones already). New
+    # edges count, not new hit counts, which would keep most of what a
+    # campaign found: CTest replays the whole corpus and must stay quick.
+    VELMORAND_FUZZ_BUDGETS=0 "$build/fuzz/fuzz_$t" -merge=1 -use_counters=0 \
+        -max_len="$(max_len "$t")" -timeout=10 -detect_leaks=0 -close_fd_mask=1 \
+        -artifact_prefix="$findings/" "$corpus" "$scratch" >>"$log" 2>&1 || true
     rm -rf "$scratch"
     # Time budgets are checked on a shared machine: an input can be slow only
     # while other work runs. Each new finding is run once more; those that
