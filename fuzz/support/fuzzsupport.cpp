@@ -106,23 +106,26 @@ bool budgetsEnabled()
     return on;
 }
 
-bool pendingChecks()
+void withinBudget(const char *what, double budgetMs, const std::function<void()> &call)
 {
-    static const bool on = qgetenv("VELMORAND_FUZZ_PENDING") == "1";
-    return on;
+    withinBudget(what, [&] {
+        call();
+        return budgetMs;
+    });
 }
 
-void withinBudget(const char *what, double budgetMs, const std::function<void()> &call)
+void withinBudget(const char *what, const std::function<double()> &call)
 {
     if (!budgetsEnabled()) {
         call();
         return;
     }
     double ms = 0;
+    double budgetMs = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         QElapsedTimer timer;
         timer.start();
-        call();
+        budgetMs = call();
         ms = double(timer.nsecsElapsed()) / 1e6;
         if (ms <= budgetMs)
             return;

@@ -45,17 +45,14 @@ inline void check(bool ok, const char *what, const QByteArray &detail = QByteArr
 // speed is measured, not asserted, in tests.
 bool budgetsEnabled();
 
-// True when VELMORAND_FUZZ_PENDING is 1: the targets then also check the
-// shapes of input that they otherwise leave out because they show a fault
-// being mended elsewhere (fuzz/pending/ holds those reproducers), e.g.
-//   VELMORAND_FUZZ_PENDING=1 build-fuzz/fuzz/fuzz_project fuzz/pending/project/*
-bool pendingChecks();
-
 // Runs the call and, when budgets are checked and it took longer than
 // budgetMs, runs it once more (a busy machine gets a second chance) and stops
 // the run when it is still too slow. The call must be repeatable: it gets its
 // own fresh state. The budgets are for the instrumented fuzz build.
 void withinBudget(const char *what, double budgetMs, const std::function<void()> &call);
+// The same for a call whose fair time depends on the work it did, which only
+// it knows: it returns its budget in ms.
+void withinBudget(const char *what, const std::function<double()> &call);
 
 // Reads the fuzzer's bytes front to back; past the end every read gives 0 or
 // an empty result.

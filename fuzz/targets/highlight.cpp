@@ -6,6 +6,7 @@
 // Budget: a keystroke's highlighting stays within milliseconds.
 #include "fuzzsupport.h"
 
+#include "common/encoding.h"
 #include "textview/syntax.h"
 #include "textview/textmodel.h"
 
@@ -42,7 +43,7 @@ QByteArray difference(const SyntaxList &got, const SyntaxList &want, const TextM
 double run(const uint8_t *data, size_t size)
 {
     fuzz::Input in(data, size);
-    const QString syntax = QString::fromLatin1(in.until('\0'));
+    const QString syntax = fromBytes(in.until('\0'));
     const QByteArray text = in.until('\0');
 
     TextModel model;

@@ -1,7 +1,13 @@
 // The module reader: the whole Module::load on a module file made of the
 // input, in a module folder whose pix/ holds the shipped pictures. After a
 // load the module answers the questions the tree and the action runner ask.
-// Budget: a module of 100 KB loads well under 100 ms (release build).
+// Budget: a module of 100 KB loads well under 100 ms (release build), plus the
+// time for the file types and menu entries it makes. Those can be many more
+// than the file's bytes suggest: each type's popup is built at once, and the
+// common menu goes into every type's menu, so 500 types and a common menu of
+// 200 entries make 100,000 entries (a few microseconds each). The budget
+// follows what was made, so that only time out of proportion to the work is
+// a finding.
 #include "fuzzsupport.h"
 
 #include "common/filedialogs.h"
@@ -45,7 +51,15 @@ void setUp()
     insertMenuBarItem(menuBar, QStringLiteral("Help"), new QMenu(menuBar), helpMenuId);
 }
 
-void loadOnce(const QByteArray &text)
+struct Made
+{
+    qsizetype types = 0;
+    qsizetype entries = 0;
+};
+
+// Loads the module and asks it what the tree and the runner ask; returns what
+// it made.
+Made loadOnce(const QByteArray &text)
 {
     delete pixmaps;
     pixmaps = new Pixmaps(9973);
@@ -54,6 +68,7 @@ void loadOnce(const QByteArray &text)
     helpActions->clear();
     qputenv("PATH", originalPath);
 
+    Made made;
     Module module(menuBar);
     if (module.load(QStringLiteral("fuzz"))) {
         // What the tree and the runner ask of a loaded module.
@@ -72,8 +87,14 @@ void loadOnce(const QByteArray &text)
             module.tagCommand(QString::fromLatin1(tag));
         for (FileType *type : module.types())
             type->actionBlock()->createMenu();
+        made.types = module.types().size();
+        for (const ActionBlock *block : module.typeMenus())
+            made.entries += block->count();
+        for (const ActionBlock *block : module.dropDowns())
+            made.entries += block->count();
     }
     setFileDialogIconProvider(nullptr);
+    return made;
 }
 
 } // namespace
@@ -88,9 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
     fuzz::writeFileOrDie(moduleFolder + QStringLiteral("/fuzz.module"), text);
-    // 100 ms for 100 KB, ten times that for the instrumented build, and a
-    // floor for the fixed costs of a load (pictures, menus).
-    const double budget = 50.0 + 10.0 * double(size) / 1024.0;
-    fuzz::withinBudget("Module::load", budget, [&] { loadOnce(text); });
+    // 100 ms for 100 KB, 5 us for each menu entry and 150 us for each file
+    // type (a popup of its own and another one built here, and a wildcard
+    // match against its patterns for each name asked about), ten times that
+    // for the instrumented build, and a floor for the fixed costs of a load
+    // (pictures, menus).
+    fuzz::withinBudget("Module::load", [&] {
+        const Made made = loadOnce(text);
+        return 50.0 + 10.0 * double(size) / 1024.0 + 0.05 * double(made.entries)
+                + 1.5 * double(made.types);
+    });
     return 0;
 }

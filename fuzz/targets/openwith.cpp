@@ -2,6 +2,7 @@
 // the list written back must read back as the same entries.
 #include "fuzzsupport.h"
 
+#include "common/encoding.h"
 #include "modules/openwith.h"
 
 namespace {
@@ -12,7 +13,7 @@ QByteArray describe(const UserCommandList &list)
 {
     QByteArray text;
     for (const UserCommand &entry : list)
-        text += "[" + entry.description().toLatin1() + "|" + entry.command().toLatin1() + "|"
+        text += "[" + toBytes(entry.description()) + "|" + toBytes(entry.command()) + "|"
                 + (entry.captured() ? "captured" : "detached") + "]\n";
     return text;
 }

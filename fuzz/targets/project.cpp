@@ -2,6 +2,7 @@
 // that reads and saves must read back the same from the file it wrote.
 #include "fuzzsupport.h"
 
+#include "common/encoding.h"
 #include "navigator/project.h"
 
 #include <QDir>
@@ -9,26 +10,12 @@
 namespace {
 
 QString projects;
+QString startFolder;
 
 QByteArray describe(const Project &p)
 {
-    return "root=[" + p.root().toLatin1() + "] module=[" + p.module().toLatin1() + "] folders=["
-            + p.openFolders().toLatin1() + "]";
-}
-
-// A value that holds a key of the file is found again at that key's place
-// when read back (see fuzz/pending/project/). Such inputs are left out of the
-// round trip (unless pending checks are asked for) so that a campaign looks
-// for other faults.
-bool holdsKey(const Project &p)
-{
-    for (const QString &value : {p.root(), p.module(), p.openFolders()}) {
-        for (const char *key : {"root:", "module:", "open folders:"}) {
-            if (value.contains(QLatin1String(key), Qt::CaseInsensitive))
-                return true;
-        }
-    }
-    return false;
+    return "root=[" + toBytes(p.root()) + "] module=[" + toBytes(p.module()) + "] folders=["
+            + toBytes(p.openFolders()) + "]";
 }
 
 } // namespace
@@ -37,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::ensureApplication();
     fuzz::installQuietPrompter();
+    startFolder = QDir::currentPath();
     projects = fuzz::privateHome() + QStringLiteral("/.velmorand/projects");
     QDir().mkpath(projects);
     return 0;
@@ -49,14 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::writeFileOrDie(projects + QStringLiteral("/fuzz.velm"), bytes);
 
     Project first;
-    if (!first.read(QStringLiteral("fuzz")))
+    const bool read = first.read(QStringLiteral("fuzz"));
+    // Reading moves into the projects folder; libFuzzer reads the inputs
+    // named on its command line as it goes, relative paths included.
+    QDir::setCurrent(startFolder);
+    if (!read)
         return 0;
     first.rootExists();
     // Saving asks before making a missing root; the quiet prompter declines.
-    if (!first.save() || (!fuzz::pendingChecks() && holdsKey(first)))
+    if (!first.save())
         return 0;
     Project second;
-    fuzz::check(second.read(QStringLiteral("fuzz")), "a saved project file does not read");
+    const bool reread = second.read(QStringLiteral("fuzz"));
+    QDir::setCurrent(startFolder);
+    fuzz::check(reread, "a saved project file does not read");
     fuzz::check(first.root() == second.root() && first.module() == second.module()
                         && first.openFolders() == second.openFolders(),
                 "a project reads back different from what was saved",

@@ -325,19 +325,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const int want = ref.match(line, index, &refLen, indexIsStart);
             if (want == -2)
                 break;
-            fuzz::check(got == want && (got < 0 || len == refLen),
-                        "match differs from the reference",
-                        show(pattern, line, index, cs, indexIsStart) + ": engine "
-                                + QByteArray::number(got) + "+" + QByteArray::number(len)
-                                + ", reference " + QByteArray::number(want) + "+"
-                                + QByteArray::number(refLen));
+            // The details only on a finding: the line is shown whole.
+            if (got != want || (got >= 0 && len != refLen))
+                fuzz::fail("match differs from the reference",
+                           show(pattern, line, index, cs, indexIsStart) + ": engine "
+                                   + QByteArray::number(got) + "+" + QByteArray::number(len)
+                                   + ", reference " + QByteArray::number(want) + "+"
+                                   + QByteArray::number(refLen));
             const int at = rx.matchAt(line, index, indexIsStart);
             const int refAt = ref.matchAt(line, index, indexIsStart);
-            if (refAt != -2)
-                fuzz::check(at == refAt, "matchAt differs from the reference",
-                            show(pattern, line, index, cs, indexIsStart) + ": engine "
-                                    + QByteArray::number(at) + ", reference "
-                                    + QByteArray::number(refAt));
+            if (refAt != -2 && at != refAt)
+                fuzz::fail("matchAt differs from the reference",
+                           show(pattern, line, index, cs, indexIsStart) + ": engine "
+                                   + QByteArray::number(at) + ", reference "
+                                   + QByteArray::number(refAt));
         }
     }
 

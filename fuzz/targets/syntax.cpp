@@ -2,6 +2,7 @@
 // input, then one highlight of a small fixed text with the elements it made.
 #include "fuzzsupport.h"
 
+#include "common/encoding.h"
 #include "textview/syntax.h"
 
 #include <vector>
@@ -33,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     SyntaxList list;
-    list.parse(QString::fromLatin1(bytes));
+    list.parse(fromBytes(bytes));
     for (const SyntaxElement &element : list.elements()) {
         fuzz::check(!element.start.isEmpty(), "an element with an empty start",
-                    element.end + " " + element.id.toLatin1());
+                    element.end + " " + toBytes(element.id));
         element.kind();
     }
     static const Lines sample(

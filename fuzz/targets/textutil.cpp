@@ -6,6 +6,7 @@
 // Input: mode byte, separator, terminator, keyword, tag (each up to NUL), text.
 #include "fuzzsupport.h"
 
+#include "common/encoding.h"
 #include "common/textutil.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool isStripped(const QString &s)
 
 QByteArray show(const QString &s)
 {
-    return "[" + s.toLatin1().toPercentEncoding(" ,:") + "]";
+    return "[" + toBytes(s).toPercentEncoding(" ,:") + "]";
 }
 
 } // namespace
@@ -26,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::Input in(data, size);
     const uint8_t mode = in.byte();
-    const QString separator = QString::fromLatin1(in.until('\0').left(3));
-    const QString terminator = QString::fromLatin1(in.until('\0').left(3));
-    const QString keyword = QString::fromLatin1(in.until('\0').left(24));
-    const QString tag = QString::fromLatin1(in.until('\0').left(16));
-    const QString text = QString::fromLatin1(in.rest());
+    const QString separator = fromBytes(in.until('\0').left(3));
+    const QString terminator = fromBytes(in.until('\0').left(3));
+    const QString keyword = fromBytes(in.until('\0').left(24));
+    const QString tag = fromBytes(in.until('\0').left(16));
+    const QString text = fromBytes(in.rest());
 
     // nextToken until the text is used up.
     QString rest = text;
@@ -43,34 +44,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         "nextToken with an empty separator or terminator changed the text");
             break;
         }
-        fuzz::check(rest.size() < before.size() && before.endsWith(rest),
-                    "nextToken did not cut from the front", show(before) + " -> " + show(rest));
+        // The details only on a finding: making them for every call would
+        // take most of the run.
+        if (rest.size() >= before.size() || !before.endsWith(rest))
+            fuzz::fail("nextToken did not cut from the front", show(before) + " -> " + show(rest));
         const QString cut = before.left(before.size() - rest.size());
-        fuzz::check(isStripped(token) && cut.contains(token), "nextToken's token",
-                    show(before) + " token " + show(token));
+        if (!isStripped(token) || !cut.contains(token))
+            fuzz::fail("nextToken's token", show(before) + " token " + show(token));
     }
 
     const QString value
             = sectionText(text, (mode & 1) ? QStringView(tag) : QStringView(), keyword, terminator);
-    fuzz::check(isStripped(value), "sectionText's value is not stripped", show(value));
+    if (!isStripped(value))
+        fuzz::fail("sectionText's value is not stripped", show(value));
     if (!value.isEmpty()) {
-        fuzz::check(text.contains(value), "sectionText's value is not in the text", show(value));
-        fuzz::check(text.contains(keyword, Qt::CaseInsensitive),
-                    "sectionText found a value without its keyword", show(value));
-        if ((mode & 1) && !tag.isEmpty())
-            fuzz::check(value.startsWith(keyword, Qt::CaseInsensitive),
-                        "a tagged value does not begin with its keyword", show(value));
+        if (!text.contains(value))
+            fuzz::fail("sectionText's value is not in the text", show(value));
+        if (!text.contains(keyword, Qt::CaseInsensitive))
+            fuzz::fail("sectionText found a value without its keyword", show(value));
+        // With a tag the value starts at the keyword: it begins with the
+        // keyword but for the blanks that stripping takes, or is a piece of
+        // it where the terminator stands inside the keyword.
+        qsizetype blanks = 0;
+        while (blanks < keyword.size() && isWhiteSpace(keyword.at(blanks)))
+            ++blanks;
+        const QStringView lead = QStringView(keyword).mid(blanks);
+        if ((mode & 1) && !tag.isEmpty() && !value.startsWith(lead, Qt::CaseInsensitive)
+            && !lead.startsWith(value, Qt::CaseInsensitive))
+            fuzz::fail("a tagged value does not begin with its keyword",
+                       show(value) + " keyword " + show(keyword));
     }
 
     const QString stripped = stripWhiteSpace(text);
-    fuzz::check(isStripped(stripped) && text.contains(stripped)
-                        && stripWhiteSpace(stripped) == stripped,
-                "stripWhiteSpace", show(text) + " -> " + show(stripped));
+    if (!isStripped(stripped) || !text.contains(stripped) || stripWhiteSpace(stripped) != stripped)
+        fuzz::fail("stripWhiteSpace", show(text) + " -> " + show(stripped));
     const QString simple = simplifyWhiteSpace(text);
     bool exact = isStripped(simple) && !simple.contains(QStringLiteral("  "));
     for (QChar c : simple)
         exact = exact && (c == QLatin1Char(' ') || !isWhiteSpace(c));
-    fuzz::check(exact && simplifyWhiteSpace(simple) == simple, "simplifyWhiteSpace",
-                show(text) + " -> " + show(simple));
+    if (!exact || simplifyWhiteSpace(simple) != simple)
+        fuzz::fail("simplifyWhiteSpace", show(text) + " -> " + show(simple));
     return 0;
 }

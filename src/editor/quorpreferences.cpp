@@ -52,8 +52,10 @@ QuorPreferences::QuorPreferences()
     QString text;
     if (!readWholeFile(filePath(), text))
         return;
+    // Keys count at the start of a line only, where the writer puts them: a
+    // list that holds another key's words never reads as that key.
     auto value = [&text](const char *key) {
-        return sectionText(text, u"", QString::fromLatin1(key), u"\n");
+        return lineSectionText(text, QString::fromLatin1(key), u"\n");
     };
 
     const QString size = value("fontSize:");

@@ -25,6 +25,21 @@ QString composePath(const QString &name)
     return path;
 }
 
+// The root as written after "Root:". The reader strips blanks from both ends
+// of the value, so a root that begins or ends with one is written with them
+// inside: "./" before a root that begins with a blank (it is relative), "/"
+// after one that ends with a blank. Both name the same folder, and reading
+// drops the final "/" again.
+QString storedRoot(const QString &root)
+{
+    QString text = root;
+    if (!text.isEmpty() && isWhiteSpace(text.front()))
+        text.prepend(QStringLiteral("./"));
+    if (!text.isEmpty() && isWhiteSpace(text.back()))
+        text += QLatin1Char('/');
+    return text;
+}
+
 } // namespace
 
 bool Project::clear()
@@ -165,7 +180,7 @@ bool Project::save()
 
     // Names go back as the bytes they were read from.
     QByteArray content = toBytes(str.projectMagic) + '\n';
-    content += toBytes(str.rootKey) + toBytes(rootFolder) + '\n';
+    content += toBytes(str.rootKey) + toBytes(storedRoot(rootFolder)) + '\n';
     content += toBytes(str.moduleKey) + toBytes(moduleName) + '\n';
     if (!folders.isEmpty())
         content += '\n' + toBytes(str.openFoldersKey) + '\n' + toBytes(folders) + '\n';

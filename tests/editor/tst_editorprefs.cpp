@@ -123,9 +123,14 @@ void TestEditorPrefs::writerRoundTrip_data()
     QTest::addColumn<int>("tabWidth");
     QTest::addColumn<int>("tabStyle");
     QTest::addColumn<int>("wrap");
-    QTest::newRow("defaults") << 4 << 2 << 0 << 0;
-    QTest::newRow("emulate, new line") << 0 << 1 << 1 << 1;
-    QTest::newRow("space, continuous") << 12 << 1000 << 2 << 2;
+    QTest::addColumn<QString>("toolbarButtons");
+    const QString buttons = QStringLiteral("Undo,Separator");
+    QTest::newRow("defaults") << 4 << 2 << 0 << 0 << buttons;
+    QTest::newRow("emulate, new line") << 0 << 1 << 1 << 1 << buttons;
+    QTest::newRow("space, continuous") << 12 << 1000 << 2 << 2 << buttons;
+    // Written before the keys it names, the list must not be read as them.
+    QTest::newRow("list holding other keys")
+            << 4 << 2 << 0 << 0 << QStringLiteral("Undo rows: 8,Redo COLUMNS: 9 wordWrapping: 2");
 }
 
 void TestEditorPrefs::writerRoundTrip()
@@ -134,9 +139,10 @@ void TestEditorPrefs::writerRoundTrip()
     QFETCH(int, tabWidth);
     QFETCH(int, tabStyle);
     QFETCH(int, wrap);
+    QFETCH(QString, toolbarButtons);
     QuorPreferences record;
-    QVERIFY(record.save(nullptr, fontId, tabWidth, tabStyle, false, true, false,
-                        QStringLiteral("Undo,Separator"), QStringLiteral(""), true, wrap, 68, 25));
+    QVERIFY(record.save(nullptr, fontId, tabWidth, tabStyle, false, true, false, toolbarButtons,
+                        QStringLiteral(""), true, wrap, 68, 25));
     const QuorPreferences read;
     QCOMPARE(summary(read),
              QStringLiteral("%1 %2 %3 0101 %4 68x25")
@@ -144,7 +150,7 @@ void TestEditorPrefs::writerRoundTrip()
                      .arg(tabWidth)
                      .arg(tabStyle)
                      .arg(wrap));
-    QCOMPARE(read.toolbarButtons(), QStringLiteral("Undo,Separator"));
+    QCOMPARE(read.toolbarButtons(), toolbarButtons);
     // An empty list reads back as the default one.
     QCOMPARE(read.rightClickMenu(), QuorPreferences::defaultRightClickMenu);
     QCOMPARE(record.fontId(), 4); // the record keeps what it read

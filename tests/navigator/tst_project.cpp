@@ -22,6 +22,8 @@ private Q_SLOTS:
     void saveFormat_data();
     void saveFormat();
     void saveTwiceWritesSameFile();
+    void rootBlanksSurviveSave_data();
+    void rootBlanksSurviveSave();
     void saveMissingRoot_data();
     void saveMissingRoot();
     void saveFailures();
@@ -232,6 +234,40 @@ void TestProject::saveTwiceWritesSameFile()
     QVERIFY(again.read(QStringLiteral("demo")));
     QVERIFY(again.save());
     QCOMPARE(readFile(projectFile(QStringLiteral("demo"))), content);
+}
+
+void TestProject::rootBlanksSurviveSave_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::newRow("trailing blank") << QStringLiteral("<home>/a ");
+    QTest::newRow("trailing tab") << QStringLiteral("<home>/a\t");
+    QTest::newRow("trailing no-break space") << QStringLiteral("<home>/a\u00a0");
+    QTest::newRow("relative, leading blank") << QStringLiteral(" a");
+    QTest::newRow("only a blank") << QStringLiteral(" ");
+}
+
+// The reader strips blanks around the value of "Root:"; a root that begins or
+// ends with one still names the same folder after a save and a read, and then
+// stays as it is.
+void TestProject::rootBlanksSurviveSave()
+{
+    QFETCH(QString, root);
+    root = place(root);
+    const QString folder = Project::expandedRoot(root);
+    QVERIFY(QDir().mkpath(folder));
+    Project project;
+    project.setName(QStringLiteral("demo"));
+    project.setRoot(root);
+    project.setModule(QStringLiteral("m"));
+    QVERIFY(project.save());
+
+    Project again;
+    QVERIFY(again.read(QStringLiteral("demo")));
+    QCOMPARE(Project::expandedRoot(again.root()), folder);
+    QVERIFY(again.save());
+    Project third;
+    QVERIFY(third.read(QStringLiteral("demo")));
+    QCOMPARE(third.root(), again.root());
 }
 
 void TestProject::saveMissingRoot_data()
