@@ -1,6 +1,7 @@
 #include "fuzzsupport.h"
 
 #include "common/prompter.h"
+#include "textview/textmodel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -165,3 +166,18 @@ QByteArray Input::take(size_t n)
 }
 
 } // namespace fuzz
+
+void fuzz::checkCursorAndSelection(const TextModel &m, const QByteArray &when, bool cursorInLine)
+{
+    check(m.lineCount() >= 1, "a text without lines", when);
+    check(m.cursorLine >= 0 && m.cursorLine < m.lineCount() && m.cursorCol >= 0
+                  && (!cursorInLine || m.cursorCol <= m.lineLength(m.cursorLine)),
+          "the cursor left the text",
+          when + ": cursor " + QByteArray::number(m.cursorLine) + ","
+                  + QByteArray::number(m.cursorCol) + " of " + QByteArray::number(m.lineCount())
+                  + " lines");
+    if (m.hasSelection)
+        check(m.anchorLine >= 0 && m.anchorLine < m.lineCount() && m.headLine >= 0
+                      && m.headLine < m.lineCount(),
+              "the selection left the text", when);
+}

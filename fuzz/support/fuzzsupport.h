@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+class TextModel;
+
 namespace fuzz {
 
 // Makes the QApplication (offscreen platform unless one is set) once, with
@@ -39,6 +41,11 @@ inline void check(bool ok, const char *what, const QByteArray &detail = QByteArr
     if (!ok)
         fail(what, detail);
 }
+
+// Checks that the text has a line and that the cursor and the selection's ends
+// stand on its lines (with cursorInLine, the cursor within its line too).
+void checkCursorAndSelection(const TextModel &m, const QByteArray &when,
+                             bool cursorInLine = false);
 
 // True when time budgets are checked: during a campaign (VELMORAND_FUZZ_BUDGETS
 // set to 1 by scripts/fuzz.sh), never while CTest replays the corpus, since

@@ -19,21 +19,6 @@ const int keyCodes[] = {Return, Enter, Tab, Backtab, Backspace, Delete, Insert, 
                         Left,   Right, Up,  Down,    Prior,     Next,   Escape, Shift, Control};
 
 ColorTextWidget *widget = nullptr;
-
-void checkState(const TextModel &m, const QByteArray &when)
-{
-    fuzz::check(m.cursorLine >= 0 && m.cursorLine < m.lineCount() && m.cursorCol >= 0
-                        && m.cursorCol <= m.lineLength(m.cursorLine),
-                "the cursor left the text",
-                when + ": cursor " + QByteArray::number(m.cursorLine) + ","
-                        + QByteArray::number(m.cursorCol) + " of "
-                        + QByteArray::number(m.lineCount()) + " lines");
-    if (m.hasSelection)
-        fuzz::check(m.anchorLine >= 0 && m.anchorLine < m.lineCount() && m.headLine >= 0
-                            && m.headLine < m.lineCount(),
-                    "the selection left the text", when);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -74,9 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             key = (ascii >= 'a' && ascii <= 'z') ? ascii - 32 : ascii;
         }
         widget->handleKey(key, ascii, state);
-        checkState(m,
-                   "key " + QByteArray::number(n) + " (" + QByteArray::number(key, 16) + ","
-                           + QByteArray::number(ascii) + "," + QByteArray::number(state) + ")");
+        fuzz::checkCursorAndSelection(m,
+                                      "key " + QByteArray::number(n) + " ("
+                                              + QByteArray::number(key, 16) + ","
+                                              + QByteArray::number(ascii) + ","
+                                              + QByteArray::number(state) + ")",
+                                      true);
     }
     widget->backingImage();
 

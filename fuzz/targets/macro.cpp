@@ -31,18 +31,6 @@ QByteArray describe(const QList<Keystroke> &entries)
     return out;
 }
 
-void checkState(const TextModel &m, const QByteArray &when)
-{
-    fuzz::check(m.cursorLine >= 0 && m.cursorLine < m.lineCount() && m.cursorCol >= 0,
-                "the cursor left the text",
-                when + ": cursor " + QByteArray::number(m.cursorLine) + ","
-                        + QByteArray::number(m.cursorCol) + " of "
-                        + QByteArray::number(m.lineCount()) + " lines");
-    if (m.hasSelection)
-        fuzz::check(m.anchorLine >= 0 && m.anchorLine < m.lineCount() && m.headLine >= 0
-                            && m.headLine < m.lineCount(),
-                    "the selection left the text", when);
-}
 
 // One entry as the macro's only one, handed in as learning would.
 void learnOnly(KeystrokeList &macro, const Keystroke &e)
@@ -103,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             m.setText(startText);
         learnOnly(macro, entries.at(n));
         widget->replayKeys();
-        checkState(m, "entry " + QByteArray::number(n) + " " + describe({entries.at(n)}));
+        fuzz::checkCursorAndSelection(m, "entry " + QByteArray::number(n) + " " + describe({entries.at(n)}));
     }
     widget->backingImage();
     return 0;

@@ -10,20 +10,6 @@
 
 namespace {
 
-void checkState(const TextModel &m, const char *when)
-{
-    fuzz::check(m.lineCount() >= 1, "a text without lines", when);
-    fuzz::check(m.cursorLine >= 0 && m.cursorLine < m.lineCount() && m.cursorCol >= 0,
-                "the cursor left the text",
-                QByteArray(when) + ": cursor " + QByteArray::number(m.cursorLine) + ","
-                        + QByteArray::number(m.cursorCol) + " of "
-                        + QByteArray::number(m.lineCount()) + " lines");
-    if (m.hasSelection)
-        fuzz::check(m.anchorLine >= 0 && m.anchorLine < m.lineCount() && m.headLine >= 0
-                            && m.headLine < m.lineCount(),
-                    "the selection left the text", when);
-}
-
 QByteArray show(const QByteArray &a, const QByteArray &b)
 {
     return "expected [" + a.toPercentEncoding() + "]\ngot      [" + b.toPercentEncoding() + "]";
@@ -88,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (in.byte() & 1) ? m.undoLast() : m.redoLast();
             break;
         }
-        checkState(m, "after an edit");
+        fuzz::checkCursorAndSelection(m, "after an edit");
     }
 
     // The end: every step undone by the operations done again.
@@ -100,13 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (h->lastUndone && !h->lastUndone->older)
             break;
         m.undoLast();
-        checkState(m, "undoing");
+        fuzz::checkCursorAndSelection(m, "undoing");
     }
     fuzz::check(m.textBytes() == first, "undo to the start does not give the first text",
                 show(first, m.textBytes()));
     for (int guard = 0; m.undoHistory()->lastUndone && guard < 100000; ++guard) {
         m.redoLast();
-        checkState(m, "redoing");
+        fuzz::checkCursorAndSelection(m, "redoing");
     }
     fuzz::check(m.textBytes() == last, "redo to the end does not give the last text",
                 show(last, m.textBytes()));
