@@ -243,7 +243,7 @@ void TestSearch::searchLines()
 void TestSearch::reverseRegexOverALongLine()
 {
     const QByteArray text = "foo1" + QByteArray(100000, 'f') + "foo2";
-    const Lines lines(QString::fromLatin1(text));
+    const TableLines lines(QString::fromLatin1(text));
     const TextSearch search(QStringLiteral("foo[0-9]"), true, true);
     QElapsedTimer timer;
     timer.start();
@@ -257,7 +257,7 @@ void TestSearch::reverseRegexOverALongLine()
 // match that stands at its end.
 void TestSearch::regexOverALineOfMillions()
 {
-    const Lines lines(QString(2000000, QLatin1Char('a')) + QStringLiteral("foo"));
+    const TableLines lines(QString(2000000, QLatin1Char('a')) + QStringLiteral("foo"));
     for (const char *pattern : {"a+foo", ".*foo"}) {
         const TextSearch search(QString::fromLatin1(pattern), true, true);
         QCOMPARE(hitText(search.find(lines, 0, 0, false)), QStringLiteral("0.0+2000003"));
