@@ -7,13 +7,13 @@
 #include "textview/colortextwidget.h"
 #include "textview/linestore.h"
 #include "textview/macrorecorder.h"
+#include "textview/regexp.h"
 #include "textview/search.h"
 #include "textview/searchreplace.h"
 #include "textview/xselection.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
@@ -239,17 +239,18 @@ void TestSearch::searchLines()
 }
 
 // A reverse search tries the positions of a line one by one: each try must
-// not look through the rest of the line again, or a long line freezes it.
+// not look through the rest of the line again, or a long line freezes it. The
+// work of the expression stays in proportion to the line.
 void TestSearch::reverseRegexOverALongLine()
 {
-    const QByteArray text = "foo1" + QByteArray(100000, 'f') + "foo2";
+    const QByteArray text = "foo1" + QByteArray(20000, 'f') + "foo2";
     const TableLines lines(QString::fromLatin1(text));
     const TextSearch search(QStringLiteral("foo[0-9]"), true, true);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(hitText(search.find(lines, 0, 50000, true)), QStringLiteral("0.0+4"));
-    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)), QStringLiteral("0.100004+4"));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 before = RegExp::workDone();
+    QCOMPARE(hitText(search.find(lines, 0, 10000, true)), QStringLiteral("0.0+4"));
+    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)), QStringLiteral("0.20004+4"));
+    const qint64 work = RegExp::workDone() - before;
+    QVERIFY2(work <= 4 * text.size(), qPrintable(QString::number(work)));
 }
 
 // A regular expression walks a long line in a few steps a character: the
