@@ -1,5 +1,6 @@
 #include "textview/searchreplace.h"
 
+#include "common/dialogs.h"
 #include "textview/xselection.h"
 
 #include <QCheckBox>
@@ -17,13 +18,12 @@ namespace {
 // The text edit of the two dialogs. A focused QLineEdit takes Control+A, C and
 // E (select all, copy, end of line) and Up and Down before the window's
 // shortcuts; here those of the dialog (its buttons, the history) win, as they
-// always did. The dialog opens with the cursor after the text and nothing
-// selected (Qt selects the text when the dialog gives the first focus).
-class DialogLineEdit : public QLineEdit
+// always did.
+class DialogLineEdit : public InitialLineEdit
 {
 public:
     DialogLineEdit(const QString &text, QWidget *parent)
-        : QLineEdit(text, parent)
+        : InitialLineEdit(text, parent)
     { }
 
 protected:
@@ -50,21 +50,8 @@ protected:
                 }
             }
         }
-        return QLineEdit::event(event);
+        return InitialLineEdit::event(event);
     }
-
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusInEvent(event);
-        if (!focused) {
-            focused = true;
-            deselect();
-            end(false);
-        }
-    }
-
-private:
-    bool focused = false;
 };
 
 QKeySequence control(Qt::Key key)

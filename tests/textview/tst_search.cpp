@@ -433,17 +433,23 @@ void TestSearch::throughTheDialogs()
     for (const ScriptedPrompter::Asked &asked : prompter->asked)
         captions << asked.message.caption;
     QCOMPARE(captions, boxes);
-    // A found match is the X selection, and the next Find starts with it.
+    // A found match is the X selection, and the next Find starts with it,
+    // the cursor after it and nothing selected.
     if (!expectSelection.isEmpty()) {
         QCOMPARE(XSelection::text(), w->selectedText());
         QString prefilled;
-        QVERIFY(withDialog(
-                [&] { w->findText(); },
-                [&](QDialog *d) {
-                    prefilled = d->findChild<QLineEdit *>(QStringLiteral("search"))->text();
-                    d->reject();
-                }));
+        bool unselectedAtEnd = false;
+        QVERIFY(withDialog([&] { w->findText(); },
+                           [&](QDialog *d) {
+                               const auto *edit
+                                       = d->findChild<QLineEdit *>(QStringLiteral("search"));
+                               prefilled = edit->text();
+                               unselectedAtEnd = !edit->hasSelectedText()
+                                       && edit->cursorPosition() == prefilled.size();
+                               d->reject();
+                           }));
         QCOMPARE(prefilled, w->selectedText());
+        QVERIFY(unselectedAtEnd);
     }
 }
 
