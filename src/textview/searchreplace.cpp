@@ -1,6 +1,7 @@
 #include "textview/searchreplace.h"
 
 #include "common/dialogs.h"
+#include "textview/dialogparts.h"
 #include "textview/xselection.h"
 
 #include <QCheckBox>
@@ -75,15 +76,6 @@ Button *button(const QString &text, const char *name, QWidget *parent, const QRe
     return b;
 }
 
-QDialog *newDialog(QWidget *parent, const QString &caption, int width, int height)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setModal(true);
-    dialog->setWindowTitle(caption);
-    dialog->setFixedSize(width, height);
-    return dialog;
-}
-
 // The Find or Replace button (Return) and Cancel (Escape rejects the dialog).
 void addButtons(QDialog *dialog, const QString &acceptText, const QRect &acceptGeometry,
                 const QRect &cancelGeometry)
@@ -123,7 +115,7 @@ const ReplaceRequest *SearchReplace::lastReplace() const
 const FindRequest *SearchReplace::askFind()
 {
     findPosition = -1;
-    QDialog *dialog = newDialog(editor, QStringLiteral("Find"), 245, 150);
+    QDialog *dialog = newFixedDialog(editor, QStringLiteral("Find"), 245, 150);
     findDialog = dialog;
 
     label(QStringLiteral("Search String:"), dialog, 10, 5, 85, 25);
@@ -180,7 +172,7 @@ const FindRequest *SearchReplace::askFind()
 const ReplaceRequest *SearchReplace::askReplace()
 {
     replacePosition = -1;
-    QDialog *dialog = newDialog(editor, QStringLiteral("Replace"), 290, 205);
+    QDialog *dialog = newFixedDialog(editor, QStringLiteral("Replace"), 290, 205);
     replaceDialog = dialog;
 
     label(QStringLiteral("Search String:"), dialog, 10, 5, 90, 25);
