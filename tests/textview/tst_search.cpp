@@ -38,33 +38,6 @@ QString hitText(const SearchHit &hit)
     return QStringLiteral("%1.%2+%3").arg(hit.line).arg(hit.col).arg(hit.length);
 }
 
-QString cursorOf(const ColorTextWidget &w)
-{
-    return QStringLiteral("%1.%2").arg(w.cursorLine()).arg(w.cursorCol());
-}
-
-// Runs the next modal dialog with the script once it shows and is the active
-// window (its shortcuts work then); false when no dialog came. A dialog that the script
-// left open (a failed check) is closed.
-bool withDialog(const std::function<void()> &open, const std::function<void(QDialog *)> &script)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->activateWindow();
-        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
-            return;
-        ran = true;
-        script(dialog);
-        if (dialog && dialog->isVisible())
-            dialog->reject();
-    });
-    open();
-    return ran;
-}
-
 // Fills a Find or Replace dialog and accepts it with Return. Options: "r"
 // reverse, "a" all, "c" case-sensitive, "e" regular expression.
 void fill(QDialog *dialog, const QString &pattern, const QString &replacement,
