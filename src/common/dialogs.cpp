@@ -48,31 +48,6 @@ QLabel *centredLabel(QWidget *parent, const QRect &geometry, const QString &text
     return label;
 }
 
-// A line edit that, when it first gets the focus, shows its text with the
-// cursor at the end and nothing selected (Qt 6 gives a dialog's first focus
-// the Tab reason, which selects the whole text).
-class InitialLineEdit : public QLineEdit
-{
-public:
-    InitialLineEdit(const QString &text, QWidget *parent)
-        : QLineEdit(text, parent)
-    { }
-
-protected:
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusInEvent(event);
-        if (focusedBefore)
-            return;
-        focusedBefore = true;
-        deselect();
-        end(false);
-    }
-
-private:
-    bool focusedBefore = false;
-};
-
 void fixSize(QDialog *dialog, int width, int height)
 {
     dialog->resize(width, height);
@@ -81,6 +56,16 @@ void fixSize(QDialog *dialog, int width, int height)
 }
 
 } // namespace
+
+void InitialLineEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    if (focusedBefore)
+        return;
+    focusedBefore = true;
+    deselect();
+    end(false);
+}
 
 QString getText(QWidget *parent, const QString &caption, const QString &label,
                 const QString &button, const QString &initial)

@@ -1,10 +1,29 @@
-// The About box and the one-line text input dialog.
+// The About box, the one-line text input dialog and the line edit of text
+// dialogs.
 #ifndef VELMORAND_COMMON_DIALOGS_H
 #define VELMORAND_COMMON_DIALOGS_H
 
+#include <QLineEdit>
 #include <QString>
 
 class QWidget;
+
+// A line edit that, when it first gets the focus, shows its text with the
+// cursor at the end and nothing selected (Qt 6 gives a dialog's first focus
+// the Tab reason, which selects the whole text).
+class InitialLineEdit : public QLineEdit
+{
+public:
+    InitialLineEdit(const QString &text, QWidget *parent)
+        : QLineEdit(text, parent)
+    { }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    bool focusedBefore = false;
+};
 
 // Shows the About box modally; returns when it is closed.
 void showAboutBox();

@@ -4,6 +4,7 @@
 #include "common/filesys.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
+#include "textview/dialogparts.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -23,15 +24,6 @@ QPushButton *dialogButton(const QString &text, const char *name, QDialog *dialog
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     return button;
-}
-
-QDialog *newDialog(QWidget *parent, const QString &caption, int width, int height)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setModal(true);
-    dialog->setWindowTitle(caption);
-    dialog->setFixedSize(width, height);
-    return dialog;
 }
 
 // A name that stands for a file of its own in the macro folder.
@@ -108,7 +100,7 @@ QString KeystrokeList::selectMacro()
         return QString();
     }
 
-    QDialog *dialog = newDialog(editor, QStringLiteral("Load Macro"), 170, 190);
+    QDialog *dialog = newFixedDialog(editor, QStringLiteral("Load Macro"), 170, 190);
     loadDialog = dialog;
     macroList = new QListWidget(dialog);
     macroList->setObjectName(QStringLiteral("Macros"));
@@ -178,7 +170,7 @@ void KeystrokeList::saveMacroFile()
         return;
     }
 
-    QPointer<QDialog> dialog = newDialog(editor, QStringLiteral("Save Macro"), 145, 90);
+    QPointer<QDialog> dialog = newFixedDialog(editor, QStringLiteral("Save Macro"), 145, 90);
     auto *label = new QLabel(QStringLiteral("Macro Name:"), dialog);
     label->setGeometry(35, 5, 75, 25);
     auto *edit = new QLineEdit(dialog);

@@ -206,6 +206,9 @@ const unsigned char *findBytes(const unsigned char *s, size_t n, const QByteArra
     return nullptr;
 }
 
+// The work done on this thread (see RegExp::workDone).
+thread_local qint64 workCount = 0;
+
 // Once a call has taken this many steps, failed states are remembered.
 constexpr qint64 MemoAfterSteps = 4096;
 // ... unless the table of states would exceed this many bits (8 MB).
@@ -331,7 +334,10 @@ public:
         , n(n)
         , budget(budget)
         , st(stack())
+        , startBudget(*budget)
     { }
+    ~Matcher() { workCount += startBudget - *budget; }
+    Q_DISABLE_COPY_MOVE(Matcher)
 
     bool exhausted = false;
 
@@ -450,6 +456,7 @@ private:
     const int n;
     qint64 *budget;
     std::vector<Frame> &st;
+    const qint64 startBudget;
     qint64 steps = 0;
     quint64 *memo = nullptr;
 };
@@ -461,8 +468,14 @@ int RegExp::run(const QByteArray &line, int from, int to, int *len, qint64 *budg
     const auto *s = reinterpret_cast<const unsigned char *>(line.constData());
     const int n = int(line.size());
     // Every match starts at or after `from` and contains the required run.
-    if (!m_required.isEmpty() && (from > n || !findBytes(s + from, size_t(n - from), m_required)))
-        return -1;
+    if (!m_required.isEmpty()) {
+        if (from > n)
+            return -1;
+        const unsigned char *found = findBytes(s + from, size_t(n - from), m_required);
+        workCount += found ? found - (s + from) + m_required.size() : n - from;
+        if (!found)
+            return -1;
+    }
     Matcher matcher(*this, s, n, budget);
     const bool firstNeeded = !m_nodes.empty() && m_nodes[0].quant == One;
     for (int j = from; j <= to; ++j) {
@@ -470,10 +483,12 @@ int RegExp::run(const QByteArray &line, int from, int to, int *len, qint64 *budg
             if (j >= n)
                 break;
             if (m_firstByte >= 0) {
-                const void *hit = std::memchr(s + j, m_firstByte, size_t(n - j));
+                const auto *hit = static_cast<const unsigned char *>(
+                        std::memchr(s + j, m_firstByte, size_t(n - j)));
+                workCount += hit ? hit - (s + j) + 1 : n - j;
                 if (!hit)
                     break;
-                j = int(static_cast<const unsigned char *>(hit) - s);
+                j = int(hit - s);
                 if (j > to)
                     break;
             } else if (!m_nodes[0].test(s[j])) {
@@ -521,6 +536,7 @@ int RegExp::matchBackward(const QByteArray &line, int from, int *len) const
     int top = from;
     if (!m_required.isEmpty()) {
         const qsizetype last = line.lastIndexOf(m_required);
+        workCount += last < 0 ? line.size() : line.size() - last;
         if (last < 0)
             return -1;
         top = qMin(top, int(last));
@@ -567,4 +583,9 @@ int RegExp::matchAt(const QByteArray &line, int p, bool indexIsStart, qint64 *bu
         return -1;
     int len = -1;
     return run(line, p, p, &len, budget) == p ? len : -1;
+}
+
+qint64 RegExp::workDone()
+{
+    return workCount;
 }

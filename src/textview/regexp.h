@@ -88,6 +88,13 @@ public:
     int matchAt(const QByteArray &line, int p, bool indexIsStart) const;
     int matchAt(const QByteArray &line, int p, bool indexIsStart, qint64 *budget) const;
 
+    // The work the calls on this thread have done so far: the steps charged to
+    // their budgets plus the bytes their quick scans looked through (for the
+    // characters a match needs or begins with). Kept for inspection only:
+    // tests and benchmarks compare it before and after a call to see how the
+    // work grows with a line; matching never reads it.
+    static qint64 workDone();
+
 private:
     enum Quant : unsigned char { One, Opt, Star };
     struct Node

@@ -1,5 +1,7 @@
 #include "textview/searchreplace.h"
 
+#include "common/dialogs.h"
+#include "textview/dialogparts.h"
 #include "textview/xselection.h"
 
 #include <QCheckBox>
@@ -17,13 +19,12 @@ namespace {
 // The text edit of the two dialogs. A focused QLineEdit takes Control+A, C and
 // E (select all, copy, end of line) and Up and Down before the window's
 // shortcuts; here those of the dialog (its buttons, the history) win, as they
-// always did. The dialog opens with the cursor after the text and nothing
-// selected (Qt selects the text when the dialog gives the first focus).
-class DialogLineEdit : public QLineEdit
+// always did.
+class DialogLineEdit : public InitialLineEdit
 {
 public:
     DialogLineEdit(const QString &text, QWidget *parent)
-        : QLineEdit(text, parent)
+        : InitialLineEdit(text, parent)
     { }
 
 protected:
@@ -50,21 +51,8 @@ protected:
                 }
             }
         }
-        return QLineEdit::event(event);
+        return InitialLineEdit::event(event);
     }
-
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusInEvent(event);
-        if (!focused) {
-            focused = true;
-            deselect();
-            end(false);
-        }
-    }
-
-private:
-    bool focused = false;
 };
 
 QKeySequence control(Qt::Key key)
@@ -86,15 +74,6 @@ Button *button(const QString &text, const char *name, QWidget *parent, const QRe
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
     return b;
-}
-
-QDialog *newDialog(QWidget *parent, const QString &caption, int width, int height)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setModal(true);
-    dialog->setWindowTitle(caption);
-    dialog->setFixedSize(width, height);
-    return dialog;
 }
 
 // The Find or Replace button (Return) and Cancel (Escape rejects the dialog).
@@ -136,7 +115,7 @@ const ReplaceRequest *SearchReplace::lastReplace() const
 const FindRequest *SearchReplace::askFind()
 {
     findPosition = -1;
-    QDialog *dialog = newDialog(editor, QStringLiteral("Find"), 245, 150);
+    QDialog *dialog = newFixedDialog(editor, QStringLiteral("Find"), 245, 150);
     findDialog = dialog;
 
     label(QStringLiteral("Search String:"), dialog, 10, 5, 85, 25);
@@ -145,30 +124,12 @@ const FindRequest *SearchReplace::askFind()
     findEdit->setObjectName(QStringLiteral("search"));
     findEdit->setGeometry(5, 30, 235, 25);
 
-    label(QStringLiteral("Direction:"), dialog, 10, 60, 65, 25);
-    auto *box = new QGroupBox(dialog);
-    box->setGeometry(80, 60, 155, 25);
-    forwardButton
-            = button<QRadioButton>(QStringLiteral("&Forward"), "forward", box, QRect(5, 2, 70, 20));
-    forwardButton->setShortcut(control(Qt::Key_F));
-    forwardButton->setChecked(true);
-    reverseButton = button<QRadioButton>(QStringLiteral("&Reverse"), "reverse", box,
-                                         QRect(80, 2, 70, 20));
-    reverseButton->setShortcut(control(Qt::Key_R));
+    addDirection(dialog, 60, 155);
     allButton = nullptr;
 
-    caseBox = button<QCheckBox>(QStringLiteral("&Case Sensitive"), "case", dialog,
-                                QRect(5, 90, 115, 25));
-    caseBox->setShortcut(control(Qt::Key_C));
-    regexBox = button<QCheckBox>(QStringLiteral("Reg. &Expression"), "regex", dialog,
-                                 QRect(125, 90, 115, 25));
-    regexBox->setShortcut(control(Qt::Key_E));
+    addOptions(dialog, 5, 125, 90);
     addButtons(dialog, QStringLiteral("Find"), QRect(70, 120, 50, 25), QRect(125, 120, 50, 25));
-
-    connect(new QShortcut(QKeySequence(Qt::Key_Up), dialog), &QShortcut::activated, this,
-            &SearchReplace::searchScrollBack);
-    connect(new QShortcut(QKeySequence(Qt::Key_Down), dialog), &QShortcut::activated, this,
-            &SearchReplace::searchScrollForward);
+    addHistoryKeys(dialog, &SearchReplace::searchScrollBack, &SearchReplace::searchScrollForward);
 
     findEdit->setFocus();
     const bool accepted = dialog->exec() == QDialog::Accepted;
@@ -193,7 +154,7 @@ const FindRequest *SearchReplace::askFind()
 const ReplaceRequest *SearchReplace::askReplace()
 {
     replacePosition = -1;
-    QDialog *dialog = newDialog(editor, QStringLiteral("Replace"), 290, 205);
+    QDialog *dialog = newFixedDialog(editor, QStringLiteral("Replace"), 290, 205);
     replaceDialog = dialog;
 
     label(QStringLiteral("Search String:"), dialog, 10, 5, 90, 25);
@@ -206,31 +167,13 @@ const ReplaceRequest *SearchReplace::askReplace()
     replacementEdit->setObjectName(QStringLiteral("replacement"));
     replacementEdit->setGeometry(5, 85, 280, 25);
 
-    label(QStringLiteral("Direction:"), dialog, 10, 115, 65, 25);
-    auto *box = new QGroupBox(dialog);
-    box->setGeometry(80, 115, 200, 25);
-    forwardButton
-            = button<QRadioButton>(QStringLiteral("&Forward"), "forward", box, QRect(5, 2, 70, 20));
-    forwardButton->setShortcut(control(Qt::Key_F));
-    forwardButton->setChecked(true);
-    reverseButton = button<QRadioButton>(QStringLiteral("&Reverse"), "reverse", box,
-                                         QRect(80, 2, 70, 20));
-    reverseButton->setShortcut(control(Qt::Key_R));
+    QGroupBox *box = addDirection(dialog, 115, 200);
     allButton = button<QRadioButton>(QStringLiteral("&All"), "all", box, QRect(155, 2, 40, 20));
     allButton->setShortcut(control(Qt::Key_A));
 
-    caseBox = button<QCheckBox>(QStringLiteral("&Case Sensitive"), "case", dialog,
-                                QRect(25, 145, 115, 25));
-    caseBox->setShortcut(control(Qt::Key_C));
-    regexBox = button<QCheckBox>(QStringLiteral("Reg. &Expression"), "regex", dialog,
-                                 QRect(150, 145, 115, 25));
-    regexBox->setShortcut(control(Qt::Key_E));
+    addOptions(dialog, 25, 150, 145);
     addButtons(dialog, QStringLiteral("Replace"), QRect(92, 175, 50, 25), QRect(147, 175, 50, 25));
-
-    connect(new QShortcut(QKeySequence(Qt::Key_Up), dialog), &QShortcut::activated, this,
-            &SearchReplace::replaceScrollBack);
-    connect(new QShortcut(QKeySequence(Qt::Key_Down), dialog), &QShortcut::activated, this,
-            &SearchReplace::replaceScrollForward);
+    addHistoryKeys(dialog, &SearchReplace::replaceScrollBack, &SearchReplace::replaceScrollForward);
 
     replaceSearchEdit->setFocus();
     const bool accepted = dialog->exec() == QDialog::Accepted;
@@ -251,6 +194,44 @@ const ReplaceRequest *SearchReplace::askReplace()
         return nullptr;
     replaceHistory.push_back(request);
     return &replaceHistory.back();
+}
+
+// The "Direction:" label and group at height y: Forward (checked) and Reverse
+// with their Control shortcuts. Returns the group, for a further button.
+QGroupBox *SearchReplace::addDirection(QDialog *dialog, int y, int width)
+{
+    label(QStringLiteral("Direction:"), dialog, 10, y, 65, 25);
+    auto *box = new QGroupBox(dialog);
+    box->setGeometry(80, y, width, 25);
+    forwardButton
+            = button<QRadioButton>(QStringLiteral("&Forward"), "forward", box, QRect(5, 2, 70, 20));
+    forwardButton->setShortcut(control(Qt::Key_F));
+    forwardButton->setChecked(true);
+    reverseButton = button<QRadioButton>(QStringLiteral("&Reverse"), "reverse", box,
+                                         QRect(80, 2, 70, 20));
+    reverseButton->setShortcut(control(Qt::Key_R));
+    return box;
+}
+
+// The "Case Sensitive" and "Reg. Expression" boxes at height y, with their
+// Control shortcuts.
+void SearchReplace::addOptions(QDialog *dialog, int caseX, int regexX, int y)
+{
+    caseBox = button<QCheckBox>(QStringLiteral("&Case Sensitive"), "case", dialog,
+                                QRect(caseX, y, 115, 25));
+    caseBox->setShortcut(control(Qt::Key_C));
+    regexBox = button<QCheckBox>(QStringLiteral("Reg. &Expression"), "regex", dialog,
+                                 QRect(regexX, y, 115, 25));
+    regexBox->setShortcut(control(Qt::Key_E));
+}
+
+// Up and Down step through a history while the dialog is open.
+void SearchReplace::addHistoryKeys(QDialog *dialog, void (SearchReplace::*back)(),
+                                   void (SearchReplace::*forward)())
+{
+    connect(new QShortcut(QKeySequence(Qt::Key_Up), dialog), &QShortcut::activated, this, back);
+    connect(new QShortcut(QKeySequence(Qt::Key_Down), dialog), &QShortcut::activated, this,
+            forward);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QDialog;
+class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 class QWidget;
@@ -44,6 +45,11 @@ public Q_SLOTS:
     void replaceScrollForward();
 
 private:
+    // The parts the two dialogs share.
+    QGroupBox *addDirection(QDialog *dialog, int y, int width);
+    void addOptions(QDialog *dialog, int caseX, int regexX, int y);
+    void addHistoryKeys(QDialog *dialog, void (SearchReplace::*back)(),
+                        void (SearchReplace::*forward)());
     void fillFind(const FindRequest *request);
     void fillReplace(const ReplaceRequest *request);
 

@@ -47,9 +47,11 @@ const int longLine = 65536;
 // least twice as long.
 const int checkpointStep = 4096;
 
-// The display column reached from `column` after the bytes from..to.
-int walkColumns(const char *data, int from, int to, int column, int tabs)
+// The display column reached from `column` after the bytes from..to, which
+// are added to `walked`.
+int walkColumns(const char *data, int from, int to, int column, int tabs, qint64 &walked)
 {
+    walked += qMax(0, to - from);
     for (int i = from; i < to; ++i)
         column += cellWidth(static_cast<unsigned char>(data[i]), column, tabs);
     return column;
@@ -104,13 +106,13 @@ int TextModel::displayColumnOf(int lineNumber, int index) const
     const QByteArrayView text = lines.view(lineNumber);
     const int end = int(qMin<qsizetype>(index, text.size()));
     if (text.size() < 2 * checkpointStep)
-        return walkColumns(text.data(), 0, end, 0, tabColumns);
+        return walkColumns(text.data(), 0, end, 0, tabColumns, walkedBytes);
     // The checkpoints reach the line's end: take the last one at or before end.
     const std::vector<std::pair<int, int>> &points = checkpointsOf(lineNumber);
     auto it = std::upper_bound(points.begin(), points.end(), end,
                                [](int i, const std::pair<int, int> &p) { return i < p.first; });
     const std::pair<int, int> start = *(it - 1);
-    return walkColumns(text.data(), start.first, end, start.second, tabColumns);
+    return walkColumns(text.data(), start.first, end, start.second, tabColumns, walkedBytes);
 }
 
 std::pair<int, int> TextModel::columnCheckpoint(int lineNumber, int column) const
@@ -137,8 +139,9 @@ const std::vector<std::pair<int, int>> &TextModel::checkpointsOf(int lineNumber)
     while (points.back().first + checkpointStep <= text.size()) {
         const std::pair<int, int> last = points.back();
         const int next = last.first + checkpointStep;
-        points.emplace_back(next,
-                            walkColumns(text.data(), last.first, next, last.second, tabColumns));
+        points.emplace_back(
+                next,
+                walkColumns(text.data(), last.first, next, last.second, tabColumns, walkedBytes));
     }
     return points;
 }

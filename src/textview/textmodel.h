@@ -110,6 +110,9 @@ public:
     // checkpoint (index, display column) at or before it; (0, 0) for lines
     // without checkpoints.
     std::pair<int, int> columnCheckpoint(int line, int column) const;
+    // The bytes walked so far to find display columns (kept for inspection:
+    // tests and benchmarks see how the walking grows with the text).
+    qint64 columnBytesWalked() const { return walkedBytes; }
     int cursorLineNumber() const { return cursorLine + 1; }
     // Clamps cursorCol to the length of its line.
     void clampCursor();
@@ -244,6 +247,7 @@ private:
     // append, which leaves every line's beginning as it was, or a new tab width.
     mutable int checkpointTabs = 0;
     mutable std::unordered_map<int, std::vector<std::pair<int, int>>> checkpoints;
+    mutable qint64 walkedBytes = 0;
     TextView *view = nullptr;
     UndoHistory *history = nullptr;
     SyntaxList *syntax = nullptr;

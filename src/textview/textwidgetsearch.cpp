@@ -2,6 +2,7 @@
 // search itself (search.h) finds, and the model selects.
 #include "textview/colortextwidget.h"
 
+#include "textview/dialogparts.h"
 #include "textview/macrorecorder.h"
 #include "textview/searchreplace.h"
 #include "textview/xselection.h"
@@ -292,10 +293,7 @@ void ColorTextWidget::moveToLine(const QString &lineNumber)
 
 void ColorTextWidget::gotoLine()
 {
-    QPointer<QDialog> dialog = new QDialog(this);
-    dialog->setModal(true);
-    dialog->setWindowTitle(QStringLiteral("Goto Line"));
-    dialog->setFixedSize(145, 65);
+    QPointer<QDialog> dialog = newFixedDialog(this, QStringLiteral("Goto Line"), 145, 65);
     auto *label = new QLabel(QStringLiteral("Goto Line:"), dialog);
     label->setGeometry(5, 5, 65, 25);
     auto *edit = new QLineEdit(dialog);

@@ -1,8 +1,15 @@
 #include "textviewutil.h"
 
+#include "textview/colortextwidget.h"
 #include "textview/syntax.h"
 #include "textview/textmodel.h"
 #include "textview/undohistory.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 QString unescape(QString text)
 {
@@ -15,6 +22,11 @@ TableLines::TableLines(const QString &text)
 {
     for (const QString &line : unescape(text).split(QLatin1Char('\n')))
         lines.append(line.toLatin1());
+}
+
+QString cursorOf(const ColorTextWidget &w)
+{
+    return QStringLiteral("%1.%2").arg(w.cursorLine()).arg(w.cursorCol());
 }
 
 QString selectionOf(const TextModel &m)
@@ -52,4 +64,23 @@ QString compareLists(const SyntaxList &got, const SyntaxList &want)
             return QStringLiteral("line %1 differs").arg(i);
     }
     return QString();
+}
+
+bool withDialog(const std::function<void()> &open, const std::function<void(QDialog *)> &script)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->activateWindow();
+        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
+            return;
+        ran = true;
+        script(dialog);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    open();
+    return ran;
 }

@@ -1,6 +1,6 @@
 // Helpers of the text widget's tests: table texts with escapes and as lines,
-// the selection and undo history of a line model as short texts, and two
-// colourings compared.
+// the cursor, selection and undo history as short texts, two colourings
+// compared, and a script run in the widget's next modal dialog.
 #ifndef VELMORAND_TESTS_TEXTVIEWUTIL_H
 #define VELMORAND_TESTS_TEXTVIEWUTIL_H
 
@@ -10,6 +10,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class ColorTextWidget;
+class QDialog;
 class SyntaxList;
 class TextModel;
 
@@ -27,6 +31,8 @@ public:
 private:
     QList<QByteArray> lines;
 };
+// "line.col" of the widget's cursor.
+QString cursorOf(const ColorTextWidget &w);
 // "anchorLine.anchorCol-headLine.headCol text" of the selection; empty when
 // there is none.
 QString selectionOf(const TextModel &m);
@@ -38,5 +44,10 @@ int undoCount(const TextModel &m);
 // span kept from before an edit are not compared: only the lists, columns and
 // elements that painting and the parent rule use.
 QString compareLists(const SyntaxList &got, const SyntaxList &want);
+
+// Runs `open`, which shows a modal dialog, and the script in that dialog once
+// it is the active window (its shortcuts work then); false when no dialog
+// came. A dialog that the script left open (a failed check) is closed.
+bool withDialog(const std::function<void()> &open, const std::function<void(QDialog *)> &script);
 
 #endif

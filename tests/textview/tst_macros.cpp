@@ -24,11 +24,6 @@
 
 namespace {
 
-QString cursorOf(const ColorTextWidget &w)
-{
-    return QStringLiteral("%1.%2").arg(w.cursorLine()).arg(w.cursorCol());
-}
-
 // "line.col" as two numbers.
 void position(const QString &text, int *line, int *col)
 {
@@ -63,27 +58,6 @@ QString describe(const QList<Keystroke> &entries)
         }
     }
     return out.join(QLatin1Char(' '));
-}
-
-// Runs the next modal dialog with the script once it shows and is active;
-// false when none came. A dialog the script left open is closed.
-bool withDialog(const std::function<void()> &open, const std::function<void(QDialog *)> &script)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->activateWindow();
-        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
-            return;
-        ran = true;
-        script(dialog);
-        if (dialog && dialog->isVisible())
-            dialog->reject();
-    });
-    open();
-    return ran;
 }
 
 // Runs the call and closes a modal dialog that it may open: true when one came.

@@ -1,6 +1,5 @@
 #include "textview/regexp.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 class TestRegExp : public QObject
@@ -11,7 +10,7 @@ private slots:
     void table_data();
     void table();
     void budgetBoundsWork();
-    void pathologicalPatternReturnsPromptly();
+    void pathologicalPatternStaysBounded();
     void expensiveSearchStillFindsLaterMatch();
 };
 
@@ -168,19 +167,34 @@ void TestRegExp::budgetBoundsWork()
     QCOMPARE(RegExp("c").match(line, 0, &len, true, &none), -1);
 }
 
-void TestRegExp::pathologicalPatternReturnsPromptly()
+// A pattern that backtracks without end over a long line costs a call no more
+// than the step limit: the work done is counted, whatever the machine's speed.
+void TestRegExp::pathologicalPatternStaysBounded()
 {
-    QByteArray pattern;
-    for (int i = 0; i < 20; ++i)
-        pattern += "a*";
-    pattern += 'b';
-    const RegExp rx(pattern);
     const QByteArray line(200000, 'a');
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(rx.match(line, 0, nullptr, false), -1);
-    QCOMPARE(rx.matchAt(line, 5, true), -1);
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // Ending in a plain "b", the pattern is rejected by the scan for it; ending
+    // in a set, it is backtracked over the whole line.
+    for (const char *last : {"b", "[bc]"}) {
+        QByteArray pattern;
+        for (int i = 0; i < 20; ++i)
+            pattern += "a*";
+        pattern += last;
+        const RegExp rx(pattern);
+        const qint64 start = RegExp::workDone();
+        QCOMPARE(rx.match(line, 0, nullptr, false), -1);
+        const qint64 middle = RegExp::workDone();
+        QCOMPARE(rx.matchAt(line, 5, true), -1);
+        const qint64 matchWork = middle - start;
+        const qint64 atWork = RegExp::workDone() - middle;
+        // The last step may walk a greedy tail or clear the table of failed
+        // states: less than the line's length each.
+        const qint64 bound = RegExp::DefaultStepLimit + 2 * line.size();
+        QVERIFY2(matchWork <= bound && atWork <= bound,
+                 qPrintable(QStringLiteral("%1: match %2, matchAt %3")
+                                    .arg(QLatin1String(last))
+                                    .arg(matchWork)
+                                    .arg(atWork)));
+    }
 }
 
 // Fails from the first start take long without remembered states; the match

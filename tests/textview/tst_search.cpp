@@ -7,13 +7,13 @@
 #include "textview/colortextwidget.h"
 #include "textview/linestore.h"
 #include "textview/macrorecorder.h"
+#include "textview/regexp.h"
 #include "textview/search.h"
 #include "textview/searchreplace.h"
 #include "textview/xselection.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
@@ -36,33 +36,6 @@ QString hitText(const SearchHit &hit)
     if (!hit.found())
         return QStringLiteral("-");
     return QStringLiteral("%1.%2+%3").arg(hit.line).arg(hit.col).arg(hit.length);
-}
-
-QString cursorOf(const ColorTextWidget &w)
-{
-    return QStringLiteral("%1.%2").arg(w.cursorLine()).arg(w.cursorCol());
-}
-
-// Runs the next modal dialog with the script once it shows and is the active
-// window (its shortcuts work then); false when no dialog came. A dialog that the script
-// left open (a failed check) is closed.
-bool withDialog(const std::function<void()> &open, const std::function<void(QDialog *)> &script)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        dialog->activateWindow();
-        if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }))
-            return;
-        ran = true;
-        script(dialog);
-        if (dialog && dialog->isVisible())
-            dialog->reject();
-    });
-    open();
-    return ran;
 }
 
 // Fills a Find or Replace dialog and accepts it with Return. Options: "r"
@@ -239,17 +212,18 @@ void TestSearch::searchLines()
 }
 
 // A reverse search tries the positions of a line one by one: each try must
-// not look through the rest of the line again, or a long line freezes it.
+// not look through the rest of the line again, or a long line freezes it. The
+// work of the expression stays in proportion to the line.
 void TestSearch::reverseRegexOverALongLine()
 {
-    const QByteArray text = "foo1" + QByteArray(100000, 'f') + "foo2";
+    const QByteArray text = "foo1" + QByteArray(20000, 'f') + "foo2";
     const TableLines lines(QString::fromLatin1(text));
     const TextSearch search(QStringLiteral("foo[0-9]"), true, true);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(hitText(search.find(lines, 0, 50000, true)), QStringLiteral("0.0+4"));
-    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)), QStringLiteral("0.100004+4"));
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 before = RegExp::workDone();
+    QCOMPARE(hitText(search.find(lines, 0, 10000, true)), QStringLiteral("0.0+4"));
+    QCOMPARE(hitText(search.find(lines, 0, int(text.size()), true)), QStringLiteral("0.20004+4"));
+    const qint64 work = RegExp::workDone() - before;
+    QVERIFY2(work <= 4 * text.size(), qPrintable(QString::number(work)));
 }
 
 // A regular expression walks a long line in a few steps a character: the
@@ -432,17 +406,23 @@ void TestSearch::throughTheDialogs()
     for (const ScriptedPrompter::Asked &asked : prompter->asked)
         captions << asked.message.caption;
     QCOMPARE(captions, boxes);
-    // A found match is the X selection, and the next Find starts with it.
+    // A found match is the X selection, and the next Find starts with it,
+    // the cursor after it and nothing selected.
     if (!expectSelection.isEmpty()) {
         QCOMPARE(XSelection::text(), w->selectedText());
         QString prefilled;
-        QVERIFY(withDialog(
-                [&] { w->findText(); },
-                [&](QDialog *d) {
-                    prefilled = d->findChild<QLineEdit *>(QStringLiteral("search"))->text();
-                    d->reject();
-                }));
+        bool unselectedAtEnd = false;
+        QVERIFY(withDialog([&] { w->findText(); },
+                           [&](QDialog *d) {
+                               const auto *edit
+                                       = d->findChild<QLineEdit *>(QStringLiteral("search"));
+                               prefilled = edit->text();
+                               unselectedAtEnd = !edit->hasSelectedText()
+                                       && edit->cursorPosition() == prefilled.size();
+                               d->reject();
+                           }));
         QCOMPARE(prefilled, w->selectedText());
+        QVERIFY(unselectedAtEnd);
     }
 }
 

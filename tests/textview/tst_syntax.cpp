@@ -4,7 +4,6 @@
 #include "testutil.h"
 #include "textviewutil.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -307,6 +306,23 @@ QByteArray showDifference(const LineSource &lines, const SyntaxList &got, const 
         text += lines.line(i) + '\n';
     return "\ntext:\n" + text + "incremental:\n" + colourMap(got, lines) + "\nfull:\n"
             + colourMap(want, lines);
+}
+
+// Highlights (after the edit, if any) and checks the work of the regular
+// expressions, counted by the engine: each line's budget, plus a line's
+// length for a last greedy walk and one for the scans for the characters a
+// match needs. Empty, or what went over.
+QString highlightWithinBudgets(SyntaxList &list, const LineSource &lines, const EditRange *edit)
+{
+    const qint64 before = RegExp::workDone();
+    list.highlight(lines, edit);
+    const qint64 work = RegExp::workDone() - before;
+    qint64 bound = 0;
+    for (int i = 0; i < lines.lineCount(); ++i) {
+        const int n = int(lines.line(i).size());
+        bound += SyntaxList::lineStepBudget(n) + 2 * qint64(n);
+    }
+    return work <= bound ? QString() : QStringLiteral("work %1 > %2").arg(work).arg(bound);
 }
 
 // Parses without letting the warnings of "line" elements through.
@@ -787,17 +803,18 @@ void TestSyntax::clearSpansDropsTable()
     QCOMPARE(list.lineSpans(1).size(), 1);
 }
 
+// An expression that backtracks without end over a long line: a highlight,
+// full or after a keystroke, stays within the lines' budgets.
 void TestSyntax::pathologicalRegexStaysBounded()
 {
     SyntaxList list;
-    parseQuietly(list, QStringLiteral("regex a*a*a*a*a*a*a*a*a*a*a*a*b red\nregex x+ blue\n"));
+    parseQuietly(list,
+                 QStringLiteral("regex a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*[bc] red\n"
+                                "regex x+ blue\n"));
     TestLines lines(QByteArray(100000, 'a') + "\n" + QByteArray(5000, 'a') + "b xx");
-    QElapsedTimer timer;
-    timer.start();
-    list.highlight(lines, nullptr);
+    QCOMPARE(highlightWithinBudgets(list, lines, nullptr), QString());
     const EditRange range = lines.insert(0, 5, "a");
-    list.highlight(lines, &range);
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(highlightWithinBudgets(list, lines, &range), QString());
     QVERIFY(list.lineSpans(0).isEmpty());
     // The second line's matches are still found.
     QCOMPARE(colourMap(list, lines).mid(100002), QByteArray(5001, 'a') + ".bb");
@@ -805,18 +822,20 @@ void TestSyntax::pathologicalRegexStaysBounded()
 
 void TestSyntax::regexElementsShareTheLineBudget()
 {
-    // A hundred expressions that backtrack without end, then one that finds
-    // its match at once: all of them together stay within the line's budget,
-    // on a full highlight as on a keystroke, and the last one still colours.
+    // A hundred expressions that backtrack without end (a set at their end
+    // spares them the scan that would reject the line at once), then one that
+    // finds its match at once: all of them together stay within the line's
+    // budget, on a full highlight as on a keystroke, and the last one still
+    // colours.
     QString syntax;
     for (int i = 0; i < 100; ++i)
-        syntax += QStringLiteral("regex a*a*a*a*a*a*a*a*a*a*a*a*b red\n");
+        syntax += QStringLiteral("regex a*a*a*a*a*a*a*a*a*a*a*a*[bc] red\n");
     syntax += QStringLiteral("regex x+ blue\n");
     SyntaxList list;
     parseQuietly(list, syntax);
     TestLines lines(QByteArray(4000, 'a') + "xx\nab");
     const int n = int(lines.line(0).size());
-    list.highlight(lines, nullptr);
+    QCOMPARE(highlightWithinBudgets(list, lines, nullptr), QString());
     // A match attempt may finish its greedy tail past the budget: one line's length.
     QVERIFY2(list.maxLineRegexSteps() <= SyntaxList::lineStepBudget(n + 1) + n + 1,
              qPrintable(QString::number(list.maxLineRegexSteps())));
@@ -826,7 +845,7 @@ void TestSyntax::regexElementsShareTheLineBudget()
     QCOMPARE(colourMap(list, lines).mid(4003), QByteArray(2, char('a' + 99)));
 
     const EditRange range = lines.insert(0, 10, "a");
-    list.highlight(lines, &range);
+    QCOMPARE(highlightWithinBudgets(list, lines, &range), QString());
     QVERIFY2(list.maxLineRegexSteps() <= SyntaxList::lineStepBudget(n + 1) + n + 1,
              qPrintable(QString::number(list.maxLineRegexSteps())));
     QCOMPARE(colourMap(list, lines).mid(4001, 2), last);

@@ -3,8 +3,8 @@
 // backing image (background, selection, cursor, syntax colours).
 #include "textview/colortextwidget.h"
 #include "textview/displaycolumns.h"
+#include "textview/textmodel.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -198,7 +198,8 @@ void TestTextDisplay::ensureCharVisibleScrollsLastLineIn()
 
 // Output that keeps one line growing, while another long line stays in view:
 // the display columns of both come from checkpoints kept for each, so every
-// append walks only what it added, not the whole growing line again.
+// append walks what it added and the lines' ends past their last checkpoints,
+// never the whole growing line again.
 void TestTextDisplay::floodBesideALongLine()
 {
     ColorTextWidget w(nullptr, "pane", QString(), nullptr);
@@ -208,17 +209,18 @@ void TestTextDisplay::floodBesideALongLine()
     w.setReadOnly(true);
     w.appendText(QString(200000, QLatin1Char('b')) + QLatin1Char('\n'));
     const QString chunk = QStringLiteral("\t") + QString(4095, QLatin1Char('x'));
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 3000; ++i) {
+    const int appends = 600;
+    const qint64 before = w.model()->columnBytesWalked();
+    for (int i = 0; i < appends; ++i) {
         w.appendText(chunk);
         if (i % 100 == 0)
             w.backingImage();
     }
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    const qint64 walked = w.model()->columnBytesWalked() - before;
+    QVERIFY2(walked <= 4 * appends * qint64(chunk.size()), qPrintable(QString::number(walked)));
     // The columns are those of a walk over the whole line.
     const int width = displayColumn(w.line(1), w.lineLength(1), w.tabWidth());
-    QCOMPARE(width, 3000 * 4096 + 1);
+    QCOMPARE(width, appends * 4096 + 1);
     QCOMPARE(w.cursorColumn(), width);
     QCOMPARE(w.contentsWidth(), width * w.charWidth() + 7);
 }

@@ -65,11 +65,6 @@ private:
     Qt::MouseButtons buttons;
 };
 
-QString cursorOf(const ColorTextWidget &w)
-{
-    return QStringLiteral("%1.%2").arg(w.cursorLine()).arg(w.cursorCol());
-}
-
 } // namespace
 
 class TestTextMouse : public QObject

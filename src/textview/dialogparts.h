@@ -1,0 +1,19 @@
+// What the small dialogs of the text widget (find, replace, go to line, the
+// macro lists) are built from.
+#ifndef VELMORAND_TEXTVIEW_DIALOGPARTS_H
+#define VELMORAND_TEXTVIEW_DIALOGPARTS_H
+
+#include <QDialog>
+#include <QString>
+
+// A modal dialog of a fixed size with that caption.
+inline QDialog *newFixedDialog(QWidget *parent, const QString &caption, int width, int height)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setModal(true);
+    dialog->setWindowTitle(caption);
+    dialog->setFixedSize(width, height);
+    return dialog;
+}
+
+#endif
