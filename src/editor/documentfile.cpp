@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <ctime>
 
 #include <fcntl.h>
@@ -123,6 +124,40 @@ void TextSnapshot::hold(const QByteArray &line, QArrayData *block)
     // A block of a whole file is held once for all of its lines.
     if (block->allocatedCapacity() >= (qsizetype(1) << 20))
         blocks.push_back(block);
+}
+
+void TextSnapshot::assign(qsizetype count,
+                          const std::function<const QByteArray &(qsizetype)> &lineAt)
+{
+    clear();
+    // Reading a million lines' places takes several milliseconds of one
+    // thread, most of it waiting for memory: a large text is split in parts
+    // read side by side, each holding the blocks of its own lines.
+    const qsizetype linesPerThread = qsizetype(1) << 18;
+    const qsizetype threads = qMin(qsizetype(qMax(1u, std::thread::hardware_concurrency())),
+                                   qMin(qsizetype(4), count / linesPerThread));
+    if (threads <= 1) {
+        reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            append(lineAt(i));
+        return;
+    }
+    views.resize(size_t(count));
+    std::vector<TextSnapshot> holders(size_t(threads - 1));
+    auto read = [&](TextSnapshot *holder, qsizetype part) {
+        const qsizetype end = count * (part + 1) / threads;
+        for (qsizetype i = count * part / threads; i < end; ++i)
+            views[size_t(i)] = take(lineAt(i), holder);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(holders.size());
+    for (qsizetype part = 1; part < threads; ++part)
+        helpers.emplace_back(read, &holders[size_t(part - 1)], part);
+    read(this, 0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    for (TextSnapshot &holder : holders)
+        held.append(holder.held);
 }
 
 void TextSnapshot::clear()

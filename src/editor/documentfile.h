@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // A text as it stood at one moment, to be written while the text goes on
@@ -31,14 +32,11 @@ public:
     // later faults in no pages.
     void prepare(qsizetype lines);
     qsizetype capacity() const { return qsizetype(views.capacity()); }
-    void append(const QByteArray &line)
-    {
-        // Reading the shared data's address detaches nothing.
-        QArrayData *block = const_cast<QByteArray &>(line).data_ptr().d_ptr();
-        if (block != last)
-            hold(line, block);
-        views.push_back({line.constData(), line.size()});
-    }
+    void append(const QByteArray &line) { views.push_back(take(line, this)); }
+    // Takes the count lines that lineAt gives, in this order, in place of what
+    // the snapshot held. A large text is read by several threads at once;
+    // lineAt must then only read.
+    void assign(qsizetype count, const std::function<const QByteArray &(qsizetype)> &lineAt);
 
     qsizetype lineCount() const { return qsizetype(views.size()); }
     // The size of the joined text.
@@ -48,12 +46,28 @@ public:
 
     struct View
     {
+        // Left as it is: a vector of views is made larger without writing it.
+        View() { }
+        View(const char *data, qsizetype size)
+            : data(data)
+            , size(size)
+        { }
         const char *data;
         qsizetype size;
     };
     const std::vector<View> &lines() const { return views; }
 
 private:
+    // The line's view; the holder keeps the line's bytes (its block becomes the
+    // holder's last).
+    static View take(const QByteArray &line, TextSnapshot *holder)
+    {
+        // Reading the shared data's address detaches nothing.
+        QArrayData *block = const_cast<QByteArray &>(line).data_ptr().d_ptr();
+        if (block != holder->last)
+            holder->hold(line, block);
+        return View(line.constData(), line.size());
+    }
     void hold(const QByteArray &line, QArrayData *block);
 
     std::vector<View> views;

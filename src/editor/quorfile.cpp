@@ -13,6 +13,7 @@
 #include "modules/filetype.h"
 #include "modules/module.h"
 #include "textview/colortextwidget.h"
+#include "textview/textmodel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,10 +27,17 @@ QString baseName(const QString &path)
 
 TextSnapshot snapshotOf(const ColorTextWidget *widget, TextSnapshot text = TextSnapshot())
 {
-    const int count = widget->lineCount();
-    text.reserve(count);
-    for (int i = 0; i < count; ++i)
-        text.append(widget->line(i));
+    const TextModel *model = widget->model();
+    const int count = model->lineCount();
+    if (model->linesReadOnly()) {
+        text.assign(count,
+                    [model](qsizetype i) -> const QByteArray & { return model->line(int(i)); });
+    } else {
+        text.clear();
+        text.reserve(count);
+        for (int i = 0; i < count; ++i)
+            text.append(model->line(i));
+    }
     return text;
 }
 

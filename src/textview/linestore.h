@@ -35,6 +35,9 @@ public:
     QByteArrayView view(int index) const;
     qsizetype length(int index) const { return view(index).size(); }
     bool isPacked(int index) const { return isPacked(table[physical(index)]); }
+    // Whether a line may be stored packed; when none is, at() changes nothing
+    // and several threads may read the lines at once.
+    bool mayHoldPacked() const { return !segments.empty(); }
 
     // Inserts `n` empty lines before `index` (0..size()).
     void insertLines(int index, int n);

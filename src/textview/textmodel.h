@@ -62,6 +62,9 @@ public:
     // LineSource (final: loops over the lines of a model call them directly)
     int lineCount() const final { return lines.size(); }
     const QByteArray &line(int index) const final { return lines.at(index); }
+    // Whether line() only reads, so that several threads may call it at once
+    // while the text stands still.
+    bool linesReadOnly() const { return !lines.mayHoldPacked(); }
     int lineLength(int index) const { return int(lines.length(index)); }
     // The line's bytes as they are stored (a packed line stays packed); valid
     // until the text changes.

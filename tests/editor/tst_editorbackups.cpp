@@ -3,6 +3,8 @@
 #include "editorfixture.h"
 
 #include "editor/documentfile.h"
+#include "textview/keys.h"
+#include "textview/textmodel.h"
 
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void cleanup() { tearDownEditor(); }
 
     void eleventhChangeWritesBackup();
+    void largeTextBackupHoldsItsMoment();
+    void snapshotOutlivesTheText();
     void switchingBackups();
     void untitledWindowHasNoBackups();
     void backupIsPrivateAndNeverFollowsLinks();
@@ -67,6 +71,89 @@ void TestEditorBackups::eleventhChangeWritesBackup()
 
     QVERIFY(window->saveFile());
     QVERIFY(!exists(backup));
+}
+
+// The lines of a large text are gathered for its backup by several threads.
+// The backup holds the text as it stood at the eleventh change, every line in
+// its place, although the lines changed before and after go on changing.
+void TestEditorBackups::largeTextBackupHoldsItsMoment()
+{
+    const int lines = 600000;
+    QByteArrayList text;
+    for (int i = 0; i < lines; ++i)
+        text.append("line " + QByteArray::number(i));
+    const QString path = doc("big.txt");
+    QVERIFY(writeFile(path, text.join('\n') + '\n'));
+    QuorShell *window = open(path);
+    ColorTextWidget *widget = window->textWidget();
+    QCOMPARE(widget->lineCount(), lines + 1);
+
+    // Changes at the start, near where the text is split, and at the end.
+    const struct
+    {
+        int line;
+        QByteArray typed;
+    } changes[] = {{0, "abc"}, {lines / 2, "ef"}, {lines / 2 + 1, "gh"}, {lines, "ijk"}};
+    for (const auto &change : changes) {
+        widget->setCursorPosition(change.line, 0);
+        type(window, change.typed);
+        text.insert(change.line == lines ? text.size() : change.line, QByteArray());
+        if (change.line != lines)
+            text.removeAt(change.line + 1);
+        text[change.line == lines ? text.size() - 1 : change.line] = change.typed
+                + (change.line == lines ? QByteArray() : "line " + QByteArray::number(change.line));
+    }
+    // The eleventh change: a line feed, one line more.
+    widget->setCursorPosition(lines / 4, 0);
+    widget->handleKey(TextKey::Return, '\r', 0);
+    text.insert(lines / 4, QByteArray());
+    QCOMPARE(window->changeCount(), 0);
+    const QByteArray expected = text.join('\n');
+
+    // The same lines (one further down now) change again before the backup
+    // is written.
+    for (int line : {0, lines / 2 + 1, lines / 2 + 2, lines + 1}) {
+        widget->setCursorPosition(line, 0);
+        type(window, "zz");
+    }
+    window->flushBackups();
+    const QByteArray backup = readFile(QFile::decodeName(DocumentFile::backupName(path)));
+    QVERIFY2(backup == expected, qPrintable(QString::number(backup.size())));
+
+    QVERIFY(window->saveFile());
+    QVERIFY(readFile(path) == widget->textBytes());
+}
+
+// A snapshot read by several threads keeps every line's bytes, in its block
+// or on its own, after the text has changed and is gone.
+void TestEditorBackups::snapshotOutlivesTheText()
+{
+    const int lines = 600000;
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += "line " + QByteArray::number(i) + '\n';
+    auto model = std::make_unique<TextModel>();
+    model->setText(bytes);
+    // Lines of their own in both halves.
+    for (int line : {0, lines / 2 - 1, lines / 2 + 1, lines - 1}) {
+        model->setCursor(line, 0);
+        model->insertText(QStringLiteral("own "), false);
+    }
+    const QByteArray expected = model->textBytes();
+    QVERIFY(expected.startsWith("own line 0\n"));
+    QVERIFY(expected.endsWith("\nown line 599999\n"));
+    QVERIFY(model->linesReadOnly());
+
+    TextSnapshot snapshot;
+    snapshot.assign(model->lineCount(),
+                    [&](qsizetype i) -> const QByteArray & { return model->line(int(i)); });
+    for (int line : {0, lines / 2 + 1}) {
+        model->setCursor(line, 0);
+        model->insertText(QStringLiteral("again "), false);
+    }
+    model.reset();
+    QCOMPARE(snapshot.lineCount(), lines + 1);
+    QVERIFY(snapshot.joined() == expected);
 }
 
 void TestEditorBackups::switchingBackups()
