@@ -405,8 +405,11 @@ bool TextModel::fitViewToEdit(bool linesChanged)
         return false;
     if (linesChanged)
         view->contentsHeightChanged();
-    const bool resized = view->updateContentsWidth();
-    return view->ensureCharVisible(cursorLine, cursorCol) || resized;
+    // Another contents width alone changes no pixel in view: the lines are
+    // composed for the viewport only, and a position the new width moves
+    // scrolls, which composes the view anew.
+    view->updateContentsWidth();
+    return view->ensureCharVisible(cursorLine, cursorCol);
 }
 
 void TextModel::newLineWrap()

@@ -3,6 +3,7 @@
 // backing image (background, selection, cursor, syntax colours).
 #include "textview/colortextwidget.h"
 #include "textview/displaycolumns.h"
+#include "textview/keys.h"
 #include "textview/textmodel.h"
 
 #include <QScrollBar>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void syntaxColoursCells();
     void bracketCellsBlankWithFocusOnly();
     void scrolledViewShowsTheSamePixels();
+    void widthChangeKeepsThePixels();
     void plainSyntaxWhitensTheWidget();
 
 private:
@@ -469,6 +471,38 @@ void TestTextDisplay::scrolledViewShowsTheSamePixels()
     for (int y = 0; y < 2 * narrow.lineHeight(); ++y)
         for (int x = 0; x < narrow.visibleWidth(); ++x)
             QCOMPARE(QColor(b.pixel(x, y)), QColor(a.pixel(x + shift, y)));
+}
+
+// Typing that widens or narrows the contents recomposes the cursor's line
+// only; every pixel in view is still what composing the whole view gives.
+void TestTextDisplay::widthChangeKeepsThePixels()
+{
+    ColorTextWidget w(nullptr, "w", QStringLiteral("keyword ab red\n"), nullptr);
+    w.resize(300, 120);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setSyntaxHighlighting(true);
+    const int columns = w.visibleWidth() / w.charWidth();
+    w.setLines({"ab ab", QByteArray(columns - 4, 'y'), "\tab"}, false);
+    w.setCursorPosition(1, 2);
+    auto check = [&] {
+        const QImage shown = w.backingImage().copy();
+        w.drawContents();
+        return shown == w.backingImage();
+    };
+    QVERIFY(check());
+    const int before = w.contentsWidth();
+    for (int i = 0; i < 8; ++i) {
+        w.handleKey('X', 'x', 0);
+        QVERIFY2(check(), qPrintable(QString::number(i)));
+    }
+    QVERIFY(w.contentsWidth() > before);
+    QCOMPARE(w.contentsX(), 0);
+    for (int i = 0; i < 8; ++i) {
+        w.handleKey(TextKey::Backspace, 8, 0);
+        QVERIFY2(check(), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(w.contentsWidth(), before);
 }
 
 QTEST_MAIN(TestTextDisplay)
