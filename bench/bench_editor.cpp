@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
                 double(baseKb) / 1024);
 
     double qtMs = 0;
+    std::vector<double> qtKeys;
     if (qEnvironmentVariableIsEmpty("BENCH_SKIP_QT")) {
         QElapsedTimer qt;
         qt.start();
@@ -127,6 +129,19 @@ int main(int argc, char **argv)
         edit.viewport()->repaint();
         app.processEvents();
         qtMs = bench::elapsedMs(qt);
+        // The same typing as below, in the same place.
+        QTextCursor cursor(edit.document()->findBlockByNumber(lineCount / 2 + 5));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 10);
+        edit.setTextCursor(cursor);
+        edit.centerCursor();
+        app.processEvents();
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer t;
+            t.start();
+            edit.insertPlainText(QStringLiteral("x"));
+            app.processEvents();
+            qtKeys.push_back(bench::elapsedMs(t));
+        }
     }
     figureLine("editor open 40 MB C file", msText(openMs),
                qtMs > 0 ? QStringLiteral("QPlainTextEdit ") + msText(qtMs) : QStringLiteral("-"),
@@ -169,10 +184,20 @@ int main(int argc, char **argv)
                 !backupOk                                       ? "missing"
                         : backupBytes.size() <= expected.size() ? "present"
                                                                 : "?");
-    figureLine("editor keystroke with backups, median", msText(percentile(keys, 0.5)),
-               QStringLiteral("-"), QStringLiteral("-"), "< 1 ms");
-    figureLine("editor keystroke with backups, 99th percentile", msText(percentile(keys, 0.99)),
-               QStringLiteral("-"), QStringLiteral("-"), "< 16 ms");
+    // Typing widens the longest line in view after a few keys: from then on
+    // each keystroke repaints the horizontal scroll bar, in both widgets.
+    auto keyFigure = [&](const char *figure, double p, const char *target) {
+        const double ours = percentile(keys, p);
+        const double theirs = percentile(qtKeys, p);
+        figureLine(figure, msText(ours),
+                   qtKeys.empty() ? QStringLiteral("-")
+                                  : QStringLiteral("QPlainTextEdit, no backups ") + msText(theirs),
+                   qtKeys.empty() ? QStringLiteral("-")
+                                  : QString::number(ours / theirs, 'f', 2) + QStringLiteral("x"),
+                   target);
+    };
+    keyFigure("editor keystroke with backups, median", 0.5, "< 1 ms");
+    keyFigure("editor keystroke with backups, 99th percentile", 0.99, "< 16 ms");
 
     // Save (the text is modified by the typing) against cp of the same file.
     timer.restart();
