@@ -198,9 +198,9 @@ void Child::stdoutMonitor(int fd)
         QTimer::singleShot(0, this, &Child::exitChild);
         return;
     }
-    buffer[count] = '\0';
-    // The chunk ends at its first NUL byte.
-    Q_EMIT output(QString::fromLatin1(buffer));
+    // Every byte read is passed on, NUL bytes included: cutting the chunk at
+    // its first NUL would drop the output that follows it.
+    Q_EMIT output(QString::fromLatin1(buffer, qsizetype(count)));
 }
 
 void Child::stdinMonitor(int fd)

@@ -220,6 +220,11 @@ void TestCaptureDialog::paneText_data()
     QTest::newRow("bytes above 0x7f") << QList<Queued>{{u"F"_s, u"printf '\\351\\377\\n'"_s}}
                                       << u"> cd F;\nprintf '\\351\\377\\n'\n\u00e9\u00ff\n"
                                          "--complete!\n"_s;
+    // Binary output loses nothing: what follows a NUL byte still arrives.
+    QTest::newRow("NUL byte in the output")
+            << QList<Queued>{{u"F"_s, u"printf 'a\\000b\\n'; echo END"_s}}
+            << u"> cd F;\nprintf 'a\\000b\\n'; echo END\na"_s + QChar(0)
+                       + u"b\nEND\n--complete!\n"_s;
     // The pane holds bytes: the echo shows the command as the shell got it,
     // the same bytes as the output that prints it.
     const QByteArray word = "\xd0\xbf\xd1\x80\xd0\xbe"; // Cyrillic, UTF-8

@@ -140,8 +140,10 @@ void TestChild::output_data()
                                 << QStringLiteral("one\ntwo\n") << 2;
     QTest::newRow("large") << QStringLiteral("head -c 10000 /dev/zero | tr '\\000' a")
                            << QString(10000, QLatin1Char('a')) << 3;
-    // The chunk ends at its first NUL byte.
-    QTest::newRow("NUL cut") << QStringLiteral("printf 'ab\\000cd'") << QStringLiteral("ab") << 1;
+    // A NUL byte is output like any other: what follows it in the same
+    // chunk is not lost.
+    QTest::newRow("NUL kept") << QStringLiteral("printf 'ab\\000cd\\n'; echo END")
+                              << QString::fromLatin1("ab\0cd\nEND\n", 10) << 1;
     // Output bytes are Latin-1; the command itself reaches the shell as UTF-8.
     QTest::newRow("latin-1 output")
             << QStringLiteral("printf '\\351'") << QString(QChar(0xe9)) << 1;
