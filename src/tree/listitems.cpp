@@ -825,6 +825,12 @@ void ListFolder::refresh()
         }
         const QString rowName = rows.at(r)->name();
         if (entry.name == rowName) {
+            // An entry that became a folder, or stopped being one, under the
+            // same name needs a row of the other kind.
+            if (entry.isDir != rows.at(r)->isFolder()) {
+                gone.append(rows.at(r));
+                add(entry);
+            }
             ++e;
             ++r;
         } else if (entry.name < rowName) {

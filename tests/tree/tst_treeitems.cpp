@@ -97,6 +97,7 @@ private Q_SLOTS:
     void unchangedFolderIsNotListedAgain();
     void linksFollowTheirTargets();
     void folderThatCannotBeListed();
+    void entryThatChangedKind();
     void findItem_data();
     void findItem();
     void openFolderLists();
@@ -717,6 +718,38 @@ void TestTreeItems::folderThatCannotBeListed()
     empty->refresh();
     QCOMPARE(childNames(empty), QStringList{QStringLiteral("e.txt")});
     QVERIFY(empty->isOpen());
+}
+
+void TestTreeItems::entryThatChangedKind()
+{
+    QVERIFY(makeEntries(root(), {QStringLiteral("sub/"), QStringLiteral("sub/s.txt"),
+                                 QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    ListView tree(nullptr);
+    tree.setListingClock(hourAhead);
+    tree.openRoot(root(), module);
+    tree.openFolders(QStringLiteral("proj/sub\n"));
+    ListFolder *top = tree.rootFolder();
+
+    // The folder sub became a file and the file a.txt a folder, under the
+    // same names: the rows follow, instead of showing a folder as a file.
+    QVERIFY(QDir(root() + QStringLiteral("/sub")).removeRecursively());
+    QVERIFY(writeFile(root() + QStringLiteral("/sub")));
+    QVERIFY(QFile::remove(root() + QStringLiteral("/a.txt")));
+    QVERIFY(makeEntries(root(), {QStringLiteral("a.txt/"), QStringLiteral("a.txt/in.c")}));
+    QVERIFY(setModified(root(), 1000000000));
+    top->refresh();
+    QCOMPARE(childNames(top),
+             (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("sub")}));
+    ListItem *folder = tree.findItem(QStringLiteral("proj/a.txt"));
+    QVERIFY(folder && folder->isFolder());
+    QCOMPARE(folder->text(TypeColumn), QStringLiteral("Directory"));
+    ListItem *file = tree.findItem(QStringLiteral("proj/sub"));
+    QVERIFY(file && !file->isFolder());
+    QCOMPARE(file->childCount(), 0);
+    QCOMPARE(tree.openFolderList(), QString());
+    // The new folder opens like any other.
+    tree.openFolders(QStringLiteral("proj/a.txt\n"));
+    QCOMPARE(childNames(folder), QStringList{QStringLiteral("in.c")});
 }
 
 void TestTreeItems::findItem_data()
