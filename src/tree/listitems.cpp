@@ -453,6 +453,8 @@ bool ListItem::refreshInfoIn(int folder)
     executable = status.executable;
     owner = status.owner;
     showStatus(status, Location{folder, path, -1});
+    if (!status.isDir)
+        fixHeight();
     if (treeWidget())
         emitDataChanged();
     return true;
@@ -464,6 +466,12 @@ void ListItem::showStatus(const EntryStatus &status, const Location &location)
     // The entry was just read: its kind and access are known.
     entryType = module ? module->fileType(texts[NameColumn], status.isDir, status.executable)
                        : nullptr;
+    if (!status.isDir) {
+        // A file that lost its type, or whose new type has no picture, shows
+        // none: what an earlier type put there would be wrong now.
+        texts[TypeColumn].clear();
+        namePicture = QPixmap();
+    }
     if (entryType) {
         const QString typeName = entryType->name();
         texts[TypeColumn] = typeName == QLatin1String("<executable>") ? QStringLiteral("Executable")

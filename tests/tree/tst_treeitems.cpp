@@ -389,6 +389,15 @@ void TestTreeItems::rowsShowTheirEntries()
     QCOMPARE(colorAt(run, NameColumn), 0xff00a000u);
     QCOMPARE(colorAt(run, ExecColumn), 0xff00ffffu);
 
+    // A file that stops being executable loses that type and its picture
+    // at the next refresh, as a new row of it would show.
+    QVERIFY(::chmod(QFile::encodeName(root() + QStringLiteral("/run")).constData(), 0644) == 0);
+    QVERIFY(run->refreshInfo());
+    QCOMPARE(run->text(TypeColumn), QString());
+    QVERIFY(run->data(NameColumn, Qt::DecorationRole).isNull());
+    QCOMPARE(run->rowHeight(), tree.textRowHeight());
+    QCOMPARE(colorAt(run, ExecColumn), 0xffff00ffu);
+
     ListItem *link = row("link");
     QCOMPARE(link->text(LinkColumn), QStringLiteral("t.txt"));
     // Types go by the name in the folder, not the target's.
