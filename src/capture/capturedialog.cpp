@@ -392,7 +392,9 @@ void CaptureDialog::userInput()
 {
     if (!m_child || !m_child->isRunning() || m_child->isPaused())
         return;
-    const QString text = m_inputLine->text() + QLatin1Char('\n');
+    // The pane and the child carry bytes, one character each: the typed
+    // line goes as the bytes of its text, as the command line itself does.
+    const QString text = QString::fromLatin1(toBytes(m_inputLine->text()) + '\n');
     m_inputLine->clear();
     m_outputPane->appendText(text);
     m_child->write(text);

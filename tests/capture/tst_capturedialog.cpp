@@ -298,6 +298,13 @@ void TestCaptureDialog::input()
     // The typed line shows where it was sent, then cat's answer.
     const QString echo = u"> cd "_s + folder + u";\ncat\n"_s;
     QTRY_COMPARE_WITH_TIMEOUT(::paneText(dialog), echo + u"abc\nabc\n"_s, 5000);
+    // Typed text reaches the command as UTF-8, as the command line itself
+    // does, and shows as those bytes: nothing becomes "?" or Latin-1.
+    dialog.inputLine()->setText(u"\u00e9\u20ac\u0434"_s);
+    QTest::keyClick(dialog.inputLine(), Qt::Key_Return);
+    const QString typed = QString::fromLatin1("\xc3\xa9\xe2\x82\xac\xd0\xb4\n");
+    const QString exchanged = echo + u"abc\nabc\n"_s + typed + typed;
+    QTRY_COMPARE_WITH_TIMEOUT(::paneText(dialog), exchanged, 5000);
 
     // Paused, the input is refused and stays in the line.
     dialog.pausePressed();
@@ -307,7 +314,7 @@ void TestCaptureDialog::input()
     dialog.pausePressed();
     // Closing cat's input ends it: aborted, our ends close.
     dialog.abortPressed();
-    QTRY_COMPARE_WITH_TIMEOUT(::paneText(dialog), echo + u"abc\nabc\n--abort!\n"_s, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(::paneText(dialog), exchanged + u"--abort!\n"_s, 5000);
     QVERIFY(dialog.history()->listView()->topLevelItemCount() == 0);
 }
 
