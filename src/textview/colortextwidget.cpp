@@ -375,6 +375,23 @@ void ColorTextWidget::layoutRows()
             rows.setLineRows(l, e, std::move(starts));
             extra += e;
         }
+        // The rows of the lines at the end of the text count too, wherever the
+        // view stands: the scroll range then ends at the text's last row and
+        // no longer shrinks under a view that reaches the end.
+        const int wanted = 2 * (visibleHeight() / lh + 1);
+        int tailRows = 0;
+        for (int l = lineCount() - 1; l >= 0 && tailRows < wanted; --l) {
+            int e;
+            if (const WrappedLine *known = rows.find(l)) {
+                e = known->extraRows;
+            } else {
+                std::vector<int> starts = wrapRowStarts(expandLine(line(l)), width);
+                e = int(starts.size()) - 1;
+                rows.setLineRows(l, e, std::move(starts));
+            }
+            tailRows += e + 1;
+        }
+        const int allExtra = rows.extraRowsBefore(lineCount());
         const auto &now = rows.lines();
         const auto &before = wrapRows->lines();
         bool changed = now.size() != before.size();
@@ -386,7 +403,7 @@ void ColorTextWidget::layoutRows()
             pendingLines.clear();
             viewport()->update();
         }
-        resizeContents(contentsW, lh * (lineCount() + extra));
+        resizeContents(contentsW, lh * (lineCount() + allExtra));
         if (contentsY() == top)
             break;
     }
