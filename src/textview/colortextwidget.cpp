@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -379,18 +380,31 @@ void ColorTextWidget::layoutRows()
         // view stands: the scroll range then ends at the text's last row and
         // no longer shrinks under a view that reaches the end.
         const int wanted = 2 * (visibleHeight() / lh + 1);
-        int tailRows = 0;
-        for (int l = lineCount() - 1; l >= 0 && tailRows < wanted; --l) {
+        if (width != tailRowWidth || text_->tabColumns != tailTabColumns) {
+            tailRows.clear();
+            tailRowWidth = width;
+            tailTabColumns = text_->tabColumns;
+        }
+        std::vector<TailRows> kept;
+        int tailCount = 0;
+        for (int l = lineCount() - 1; l >= 0 && tailCount < wanted; --l) {
             int e;
             if (const WrappedLine *known = rows.find(l)) {
                 e = known->extraRows;
             } else {
-                std::vector<int> starts = wrapRowStarts(expandLine(line(l)), width);
-                e = int(starts.size()) - 1;
-                rows.setLineRows(l, e, std::move(starts));
+                const QByteArray &text = line(l);
+                auto at = std::find_if(tailRows.begin(), tailRows.end(),
+                                       [&](const TailRows &t) { return t.line == l; });
+                if (at == tailRows.end() || at->text != text)
+                    kept.push_back({l, text, wrapRowStarts(expandLine(text), width)});
+                else
+                    kept.push_back(std::move(*at));
+                e = int(kept.back().starts.size()) - 1;
+                rows.setLineRows(l, e, kept.back().starts);
             }
-            tailRows += e + 1;
+            tailCount += e + 1;
         }
+        tailRows = std::move(kept);
         const int allExtra = rows.extraRowsBefore(lineCount());
         const auto &now = rows.lines();
         const auto &before = wrapRows->lines();
