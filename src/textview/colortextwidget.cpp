@@ -487,6 +487,26 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
                 break;
             layoutRows();
         }
+        // A line of more rows than the view holds can leave the character's
+        // own row out of view: then that row comes into view.
+        const int column = text_->displayColumnOf(l, index);
+        for (int pass = 0; pass < 4; ++pass) {
+            const WrappedLine *record = wrapRows->find(l);
+            if (!record)
+                break;
+            int j = 0;
+            while (j + 1 < int(record->rowStarts.size())
+                   && record->rowStarts[size_t(j + 1)] <= column)
+                ++j;
+            const int top = lineHeight_ * (firstRowOf(l) + j);
+            if (top >= contentsY() && top + lineHeight_ <= contentsY() + visibleHeight())
+                break;
+            const int before = contentsY();
+            ensureVisible(0, top, charWidth_, lineHeight_);
+            if (contentsY() == before)
+                break;
+            layoutRows();
+        }
     }
     return contentsX() != x || contentsY() != y;
 }

@@ -3,6 +3,7 @@
 // be, the wrap sign, the cursor and clicks in rows, lines moving when a line
 // takes another row, scrolling a row into view, the mode switch).
 #include "textview/colortextwidget.h"
+#include "textview/keys.h"
 #include "textview/wraprows.h"
 
 #include <QScrollBar>
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void anotherRowMovesTheLinesBelow();
     void rowScrolledIntoView();
     void endOfTextReachable_data();
+    void cursorRowOfALongLineShows();
     void endOfTextReachable();
     void narrowViewAndLongLine();
     void modeSwitch();
@@ -319,6 +321,44 @@ void TestWordWrap::endOfTextReachable()
     w.drawContents();
     QCOMPARE(w.contentsY(), bar->maximum());
     QVERIFY(lastRowShows());
+}
+
+// A line of more rows than the view holds: the cursor's row comes into view,
+// at the start of the line as at its end, and as the cursor moves and types.
+void TestWordWrap::cursorRowOfALongLineShows()
+{
+    ColorTextWidget w(nullptr, "long", QStringLiteral("bgcolor white\n"), nullptr);
+    makeRowsOf(w, 10);
+    const int lh = w.lineHeight();
+    QByteArray paragraph;
+    for (int i = 0; i < 60; ++i)
+        paragraph += "word" + QByteArray::number(i % 10) + ' ';
+    w.setLines({"top", paragraph, "bottom"}, false);
+    QVERIFY(w.rowCountOf(1) * lh > w.visibleHeight());
+    auto cursorRowShows = [&] {
+        const int column = w.cursorColumn();
+        const std::vector<int> &starts = w.wrapRowList().find(1)->rowStarts;
+        int j = 0;
+        while (j + 1 < int(starts.size()) && starts[size_t(j + 1)] <= column)
+            ++j;
+        const int row = w.firstRowOf(1) + j;
+        return row * lh >= w.contentsY()
+                && (row + 1) * lh <= w.contentsY() + w.visibleHeight();
+    };
+    w.setCursorPosition(1, int(paragraph.size()));
+    w.ensureCharVisible(1, int(paragraph.size()));
+    w.drawContents();
+    QVERIFY(cursorRowShows());
+    w.handleKey(TextKey::Home, 0, 0);
+    w.drawContents();
+    QVERIFY(cursorRowShows());
+    w.handleKey('X', 'x', 0);
+    w.drawContents();
+    QVERIFY(cursorRowShows());
+    w.setCursorPosition(1, 150);
+    w.ensureCharVisible(1, 150);
+    w.drawContents();
+    QVERIFY(cursorRowShows());
 }
 
 void TestWordWrap::narrowViewAndLongLine()
