@@ -321,9 +321,9 @@ private:
     std::unique_ptr<QTimer> hScrollTimer;
     std::unique_ptr<QTimer> vScrollTimer;
     std::unique_ptr<WrapRowList> wrapRows;
-    // The row starts of the lines at the end of the text, kept from one layout
-    // to the next for the same row width and tab width: a long last line is
-    // not wrapped again for every repaint elsewhere in the text.
+    // The row starts of the lines laid out last (those in view and those at
+    // the end of the text), kept from one layout to the next for the same row
+    // width and tab width: a long line is not wrapped again for every repaint.
     struct TailRows
     {
         int line;
