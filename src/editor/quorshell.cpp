@@ -619,6 +619,15 @@ void QuorShell::updateStatusBar()
     m_infoStatusBar->showMessage(statusText());
 }
 
+bool QuorShell::event(QEvent *event)
+{
+    // The menu entries and tool-bar buttons carry no status tips; pointing at
+    // one must not wipe the position and the state from the status bar.
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
 void QuorShell::setCaptionText(const QString &caption)
 {
     // Qt takes "[*]" for the modified mark; a doubled one shows as written.

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -365,16 +366,44 @@ void ColorTextWidget::layoutRows()
         // The line just above the view may show its lower rows at its top;
         // every line above that one counts as one row.
         const int first = qMax(0, top / lh - 1);
+        if (width != tailRowWidth || text_->tabColumns != tailTabColumns) {
+            tailRows.clear();
+            tailRowWidth = width;
+            tailTabColumns = text_->tabColumns;
+        }
+        std::vector<TailRows> kept;
         WrapRowList rows;
+        // Records the rows of a line, taken from the last layout while its
+        // text is the same; returns its extra rows.
+        auto layOut = [&](int l) {
+            const QByteArray &text = line(l);
+            auto at = std::find_if(tailRows.begin(), tailRows.end(),
+                                   [&](const TailRows &t) { return t.line == l; });
+            if (at == tailRows.end() || at->text != text)
+                kept.push_back({l, text, wrapRowStarts(expandLine(text), width)});
+            else
+                kept.push_back(std::move(*at));
+            const int e = int(kept.back().starts.size()) - 1;
+            rows.setLineRows(l, e, kept.back().starts);
+            return e;
+        };
         int extra = 0;
         for (int l = first; l < lineCount(); ++l) {
             if (l > first && lh * (l + extra) > bottom)
                 break;
-            std::vector<int> starts = wrapRowStarts(expandLine(line(l)), width);
-            const int e = int(starts.size()) - 1;
-            rows.setLineRows(l, e, std::move(starts));
-            extra += e;
+            extra += layOut(l);
         }
+        // The rows of the lines at the end of the text count too, wherever the
+        // view stands: the scroll range then ends at the text's last row and
+        // no longer shrinks under a view that reaches the end.
+        const int wanted = 2 * (visibleHeight() / lh + 1);
+        int tailCount = 0;
+        for (int l = lineCount() - 1; l >= 0 && tailCount < wanted; --l) {
+            const WrappedLine *known = rows.find(l);
+            tailCount += (known ? known->extraRows : layOut(l)) + 1;
+        }
+        tailRows = std::move(kept);
+        const int allExtra = rows.extraRowsBefore(lineCount());
         const auto &now = rows.lines();
         const auto &before = wrapRows->lines();
         bool changed = now.size() != before.size();
@@ -386,7 +415,7 @@ void ColorTextWidget::layoutRows()
             pendingLines.clear();
             viewport()->update();
         }
-        resizeContents(contentsW, lh * (lineCount() + extra));
+        resizeContents(contentsW, lh * (lineCount() + allExtra));
         if (contentsY() == top)
             break;
     }
@@ -452,6 +481,26 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
             const int before = contentsY();
             ensureVisible(0, lineHeight_ * (l + wrapRows->extraRowsBefore(l + 1)), charWidth_,
                           lineHeight_);
+            if (contentsY() == before)
+                break;
+            layoutRows();
+        }
+        // A line of more rows than the view holds can leave the character's
+        // own row out of view: then that row comes into view.
+        const int column = text_->displayColumnOf(l, index);
+        for (int pass = 0; pass < 4; ++pass) {
+            const WrappedLine *record = wrapRows->find(l);
+            if (!record)
+                break;
+            int j = 0;
+            while (j + 1 < int(record->rowStarts.size())
+                   && record->rowStarts[size_t(j + 1)] <= column)
+                ++j;
+            const int top = lineHeight_ * (firstRowOf(l) + j);
+            if (top >= contentsY() && top + lineHeight_ <= contentsY() + visibleHeight())
+                break;
+            const int before = contentsY();
+            ensureVisible(0, top, charWidth_, lineHeight_);
             if (contentsY() == before)
                 break;
             layoutRows();

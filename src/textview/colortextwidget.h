@@ -321,6 +321,18 @@ private:
     std::unique_ptr<QTimer> hScrollTimer;
     std::unique_ptr<QTimer> vScrollTimer;
     std::unique_ptr<WrapRowList> wrapRows;
+    // The row starts of the lines laid out last (those in view and those at
+    // the end of the text), kept from one layout to the next for the same row
+    // width and tab width: a long line is not wrapped again for every repaint.
+    struct TailRows
+    {
+        int line;
+        QByteArray text;
+        std::vector<int> starts;
+    };
+    std::vector<TailRows> tailRows;
+    int tailRowWidth = -1;
+    int tailTabColumns = -1;
     std::unique_ptr<SearchReplace> searchReplace_;
     std::unique_ptr<KeystrokeList> keystrokes_;
     MacroRecorder *recorder = nullptr;

@@ -71,6 +71,13 @@ void WrapRowList::rowToLine(int &row, int &column) const
     int passed = 0; // extra rows of the records before
     for (size_t k = 0; k < records.size(); ++k) {
         const WrappedLine &e = records[k];
+        // The lines between two records (those in view and those at the end
+        // of the text) take one row each.
+        if (k > 0 && row > records[k - 1].line + passed && row < e.line + passed) {
+            row -= passed;
+            column = 0;
+            return;
+        }
         if (e.line + passed + e.extraRows >= row || k + 1 == records.size()) {
             const int c = qBound(0, row - passed - e.line, e.extraRows);
             row = e.line;

@@ -42,7 +42,9 @@ public:
     // Turns a row (counted from the top of the text) into a line, and sets the
     // column to the display column at which that row begins. A row above the
     // first record maps to the first record's first row, a row below the last
-    // record to its last row; an empty list maps row r to line r, column 0.
+    // record to its last row; a row between two records to the line without a
+    // record there (one row each), column 0; an empty list maps row r to line
+    // r, column 0.
     void rowToLine(int &row, int &column) const;
 
     const std::vector<WrappedLine> &lines() const { return records; }

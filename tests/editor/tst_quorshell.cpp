@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +28,7 @@ private Q_SLOTS:
     void menus();
     void statusAndCaption_data();
     void statusAndCaption();
+    void statusSurvivesMenusAndButtons();
     void fonts();
     void fontIdOutsideTable();
     void optionSubmenus();
@@ -172,6 +172,27 @@ void TestQuorShell::statusAndCaption()
              caption);
 }
 
+// Pointing at a menu entry or a tool-bar button (which carry no status tips)
+// leaves the position and the state in the status bar.
+void TestQuorShell::statusSurvivesMenusAndButtons()
+{
+    QVERIFY(writeFile(doc("s.c"), "abc\n"));
+    QuorShell *window = open(doc("s.c"));
+    const QString status = QStringLiteral("Line: 1    Column: 0   (Saved)             ");
+    QCOMPARE(window->infoStatusBar()->currentMessage(), status);
+    QMenu *file = barMenu(window, "&File");
+    QVERIFY(file);
+    file->actions().first()->showStatusText(file);
+    QCOMPARE(window->infoStatusBar()->currentMessage(), status);
+    QToolBar *bar = window->findChild<QToolBar *>(QStringLiteral("CustomToolBar"));
+    QVERIFY(bar);
+    QWidget *button = bar->widgetForAction(bar->actions().last());
+    QVERIFY(button);
+    QStatusTipEvent leave{QString()};
+    QCoreApplication::sendEvent(button, &leave);
+    QCOMPARE(window->infoStatusBar()->currentMessage(), status);
+}
+
 // Every family of the table resolves to a monospace font of its size.
 void TestQuorShell::fonts()
 {
@@ -197,8 +218,12 @@ void TestQuorShell::fonts()
 
     for (int id = 0; id < 10; ++id) {
         window->setFont(id);
-        const QFontInfo info(text->editorFont());
-        QVERIFY2(info.fixedPitch(), QuorShell::fontTable[id].text);
+        // Monospace by its glyphs: fontconfig does not mark every monospace
+        // font (Noto Sans Mono) as fixed pitch.
+        const QFontMetrics metrics(text->editorFont());
+        QVERIFY2(metrics.horizontalAdvance(QLatin1Char('i'))
+                         == metrics.horizontalAdvance(QLatin1Char('W')),
+                 QuorShell::fontTable[id].text);
         QCOMPARE(text->fontPointSize(), QuorShell::fontTable[id].pointSize);
     }
 }

@@ -3,6 +3,7 @@
 // be, the wrap sign, the cursor and clicks in rows, lines moving when a line
 // takes another row, scrolling a row into view, the mode switch).
 #include "textview/colortextwidget.h"
+#include "textview/keys.h"
 #include "textview/wraprows.h"
 
 #include <QScrollBar>
@@ -40,6 +41,9 @@ private Q_SLOTS:
     void cursorAndClicksInRows();
     void anotherRowMovesTheLinesBelow();
     void rowScrolledIntoView();
+    void endOfTextReachable_data();
+    void cursorRowOfALongLineShows();
+    void endOfTextReachable();
     void narrowViewAndLongLine();
     void modeSwitch();
 
@@ -117,6 +121,22 @@ void TestWordWrap::rowRecord()
         rows.rowToLine(row, column);
         QCOMPARE(QStringLiteral("%1.%2").arg(row).arg(column), pair.second);
     }
+    // Lines between two records take a row each: with line 9 recorded too
+    // (rows 12-13), rows 9, 10 and 11 are lines 6, 7 and 8.
+    QVERIFY(!rows.setLineRows(9, 1, {0, 6}));
+    const QList<QPair<int, QString>> acrossGap
+            = {{8, QStringLiteral("5.0")},  {9, QStringLiteral("6.0")},
+               {11, QStringLiteral("8.0")}, {12, QStringLiteral("9.0")},
+               {13, QStringLiteral("9.6")}, {30, QStringLiteral("9.6")}};
+    for (const auto &pair : acrossGap) {
+        row = pair.first;
+        rows.rowToLine(row, column);
+        QCOMPARE(QStringLiteral("%1.%2").arg(row).arg(column), pair.second);
+    }
+    rows.clear();
+    QVERIFY(!rows.setLineRows(3, 2, {0, 10, 20}));
+    QVERIFY(!rows.setLineRows(4, 1, {0, 8}));
+    QVERIFY(!rows.setLineRows(5, 0, {0}));
     // Only a changed number of rows of a known line counts as a change.
     QVERIFY(!rows.setLineRows(4, 1, {0, 9}));
     QVERIFY(rows.setLineRows(4, 0, {0}));
@@ -256,6 +276,91 @@ void TestWordWrap::rowScrolledIntoView()
     }
 }
 
+void TestWordWrap::endOfTextReachable_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows = 5; rows <= 14; ++rows)
+        QTest::addRow("%d rows in view", rows) << rows;
+}
+
+// However the view's height falls, the text's last row can be scrolled to and
+// stays there: the scroll range does not shrink under a view at its end.
+void TestWordWrap::endOfTextReachable()
+{
+    QFETCH(int, rows);
+    ColorTextWidget w(nullptr, "end", QStringLiteral("bgcolor white\n"), nullptr);
+    makeRowsOf(w, 10);
+    const int lh = w.lineHeight();
+    w.resize(w.width(), w.height() - w.visibleHeight() + rows * lh + lh / 2);
+    QTRY_COMPARE(w.visibleHeight() / lh, rows);
+    QList<QByteArray> lines;
+    for (int i = 0; i < 300; ++i)
+        lines << (QByteArray::number(i) + " " + QByteArray(i % 3 == 0 ? 25 : 3, 'x'));
+    w.setLines(lines, false);
+    const int last = 299;
+    w.setCursorPosition(last, w.lineLength(last));
+    w.ensureCharVisible(last, w.lineLength(last));
+    w.drawContents();
+    auto lastRowShows = [&] {
+        const int lastRow = w.firstRowOf(last) + w.rowCountOf(last) - 1;
+        return lastRow * lh >= w.contentsY()
+                && (lastRow + 1) * lh <= w.contentsY() + w.visibleHeight();
+    };
+    QVERIFY(lastRowShows());
+    // From the top, the row below the view is the line below it, whatever
+    // rows the end of the text has.
+    w.setCursorPosition(0, 0);
+    w.ensureCharVisible(0, 0);
+    w.drawContents();
+    QCOMPARE(w.contentsY(), 0);
+    const int below = w.lineAtRow(w.visibleHeight() / lh + 1);
+    QVERIFY2(below > 0 && below <= w.visibleHeight() / lh + 1, qPrintable(QString::number(below)));
+    // Dragged to the end of the bar: the view stays there and shows the end.
+    QScrollBar *bar = w.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    w.drawContents();
+    QCOMPARE(w.contentsY(), bar->maximum());
+    QVERIFY(lastRowShows());
+}
+
+// A line of more rows than the view holds: the cursor's row comes into view,
+// at the start of the line as at its end, and as the cursor moves and types.
+void TestWordWrap::cursorRowOfALongLineShows()
+{
+    ColorTextWidget w(nullptr, "long", QStringLiteral("bgcolor white\n"), nullptr);
+    makeRowsOf(w, 10);
+    const int lh = w.lineHeight();
+    QByteArray paragraph;
+    for (int i = 0; i < 60; ++i)
+        paragraph += "word" + QByteArray::number(i % 10) + ' ';
+    w.setLines({"top", paragraph, "bottom"}, false);
+    QVERIFY(w.rowCountOf(1) * lh > w.visibleHeight());
+    auto cursorRowShows = [&] {
+        const int column = w.cursorColumn();
+        const std::vector<int> &starts = w.wrapRowList().find(1)->rowStarts;
+        int j = 0;
+        while (j + 1 < int(starts.size()) && starts[size_t(j + 1)] <= column)
+            ++j;
+        const int row = w.firstRowOf(1) + j;
+        return row * lh >= w.contentsY()
+                && (row + 1) * lh <= w.contentsY() + w.visibleHeight();
+    };
+    w.setCursorPosition(1, int(paragraph.size()));
+    w.ensureCharVisible(1, int(paragraph.size()));
+    w.drawContents();
+    QVERIFY(cursorRowShows());
+    w.handleKey(TextKey::Home, 0, 0);
+    w.drawContents();
+    QVERIFY(cursorRowShows());
+    w.handleKey('X', 'x', 0);
+    w.drawContents();
+    QVERIFY(cursorRowShows());
+    w.setCursorPosition(1, 150);
+    w.ensureCharVisible(1, 150);
+    w.drawContents();
+    QVERIFY(cursorRowShows());
+}
+
 void TestWordWrap::narrowViewAndLongLine()
 {
     ColorTextWidget w(nullptr, "narrow", QStringLiteral("bgcolor white\n"), nullptr);
@@ -272,7 +377,9 @@ void TestWordWrap::narrowViewAndLongLine()
     w.setCursorPosition(1, 0);
     QCOMPARE(w.rowCountOf(0), 3000);
     QCOMPARE(w.firstRowOf(1), 3000);
-    QCOMPARE(w.contentsHeight(), 3001 * w.lineHeight());
+    // The last line, one full cell, takes its row and an empty one.
+    QCOMPARE(w.rowCountOf(1), 2);
+    QCOMPARE(w.contentsHeight(), 3002 * w.lineHeight());
     // One "x" in each row down the view.
     const QImage &image = w.backingImage();
     const int lh = w.lineHeight();
