@@ -963,8 +963,11 @@ void TestModule::shippedModule()
              (QStringList{QStringLiteral("0 Project"), QStringLiteral("1 Preferences"),
                           QStringLiteral("100 Build"), QStringLiteral("2 Window"),
                           QStringLiteral("500 Help")}));
-    for (const char *tag : {"open project:", "save project:", "close project:", "drag and drop:"})
+    for (const char *tag : {"open project:", "save project:", "close project:"})
         QVERIFY2(module.tagCommand(QString::fromLatin1(tag)), tag);
+    // Each moved entry's event command costs a 100 ms wait: a move of many
+    // entries would freeze the window for seconds.
+    QVERIFY(!module.tagCommand(QStringLiteral("drag and drop:")));
     QVERIFY(!module.commonType()->syntax().isEmpty());
     QVERIFY(module.capturedSyntax().contains(QLatin1String("error:")));
     QVERIFY(module.isHiddenFile(QStringLiteral("main.o")));
