@@ -1008,7 +1008,7 @@ void TestModule::shippedModuleTypes_data()
     QTest::newRow("image") << QStringLiteral("logo.png") << false << QStringLiteral("Image")
                            << QStringLiteral("View") << false;
     QTest::newRow("program") << QStringLiteral("tool") << true << QStringLiteral("<executable>")
-                             << QStringLiteral("Run") << false;
+                             << QStringLiteral("R&un") << false;
     QTest::newRow("readme") << QStringLiteral("README") << false << QStringLiteral("Text")
                             << QStringLiteral("Edit") << false;
     QTest::newRow("folder") << QStringLiteral("src") << false << QStringLiteral("<directory>")
@@ -1043,6 +1043,20 @@ void TestModule::shippedModuleTypes()
     QCOMPARE(found->syntax().startsWith(QLatin1String("syntax:\n")), hasSyntax);
     if (hasSyntax)
         QVERIFY(found->syntax().contains(QLatin1String("fgcolor black\nbgcolor white\n")));
+    // Every entry of the type's popup has a key of its own: a key shared by
+    // two entries only moves between them.
+    const QMenu *menu = found->actionBlock()->menu(found->actionBlock()->createMenu());
+    QVERIFY(menu);
+    QSet<QChar> keys;
+    for (const QAction *action : menu->actions()) {
+        const QString text = action->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= text.size())
+            continue;
+        const QChar key = text.at(amp + 1).toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(text));
+        keys.insert(key);
+    }
 }
 
 QTEST_MAIN(TestModule)
