@@ -223,7 +223,9 @@ void ColorTextWidget::replaceAll(const ReplaceRequest &request)
             m.setCursor(hit.line, hit.col);
             if (hit.length > 0)
                 m.removeText(hit.line, hit.col, hit.line, hit.col + hit.length, true);
-            m.insertText(request.replacement, true);
+            // Nothing put in place of nothing is no change, and no undo step.
+            if (!request.replacement.isEmpty())
+                m.insertText(request.replacement, true);
             // The replacement is never searched again, and no match is found
             // twice at one place: an empty match right behind the replacement
             // is passed over.

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void throughTheDialogs_data();
     void throughTheDialogs();
     void replaceAllIsUndoneOneReplacementAtATime();
+    void replaceAllOfEmptyMatchesByNothingLeavesNoEmptySteps();
     void replaceAllInAReadOnlyPaneEnds();
     void findInOutputLeavesItPacked();
     void historyRecall();
@@ -444,6 +445,23 @@ void TestSearch::replaceAllIsUndoneOneReplacementAtATime()
     QCOMPARE(w->text(), QStringLiteral("ab ab\nab"));
     w->redoLast();
     QCOMPARE(w->text(), QStringLiteral("xyz ab\nab"));
+}
+
+// Replacing empty matches by nothing changes nothing there: no undo step may
+// stand for it, or Undo seems to do nothing, once for every character of the
+// text, and a big text's history fills the memory.
+void TestSearch::replaceAllOfEmptyMatchesByNothingLeavesNoEmptySteps()
+{
+    w->setTextBytes("xxab\ncd");
+    ReplaceRequest request;
+    request.pattern = QStringLiteral("x*");
+    request.direction = 2;
+    request.regularExpression = true;
+    w->replaceWith(&request);
+    QCOMPARE(w->text(), QStringLiteral("ab\ncd"));
+    QCOMPARE(undoCount(*w->model()), 1);
+    w->undoLast();
+    QCOMPARE(w->text(), QStringLiteral("xxab\ncd"));
 }
 
 void TestSearch::replaceAllInAReadOnlyPaneEnds()
