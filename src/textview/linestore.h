@@ -30,7 +30,16 @@ public:
     // The line as a QByteArray whose address stays valid until the line is
     // removed (a packed line is unpacked for it).
     const QByteArray &at(int index) const { return *lineAt(index); }
-    QByteArray &at(int index) { return *lineAt(index); }
+    // The same, to be changed: a line that shares its bytes first gets a copy
+    // of its own size (Qt would give the copy of a piece of a large block as
+    // much room as the block holds before and after it).
+    QByteArray &at(int index)
+    {
+        QByteArray &line = *lineAt(index);
+        if (!line.isEmpty() && !line.isDetached())
+            line = QByteArray(line.constData(), line.size());
+        return line;
+    }
     // The line's bytes without unpacking it; valid until the store changes.
     QByteArrayView view(int index) const;
     qsizetype length(int index) const { return view(index).size(); }

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void undoSequences();
     void otherOwnerTakesXSelection();
     void loadedBlockLinesAreIndependent();
+    void editedLoadedLineTakesStorageOfItsOwnSize();
     void lineStoreFollowsReference();
     void highlightFollowsLineEdits();
 };
@@ -399,6 +400,27 @@ void TestTextModel::loadedBlockLinesAreIndependent()
         QCOMPARE(m.line(1 - keep), QByteArray());
         QCOMPARE(m.line(keep).constData()[grown.size()], '\0');
     }
+}
+
+// A loaded line that is edited gets storage of about its own size, wherever
+// it lies in the text: a line near the end of a big file must not take a
+// buffer as large as all the text before it (Replace All of "$" over the lines
+// of a few megabytes took gigabytes, then failed to allocate).
+void TestTextModel::editedLoadedLineTakesStorageOfItsOwnSize()
+{
+    TextModel m;
+    m.setText(QByteArray("0123456789abcdef\n").repeated(65536));
+    for (int line : {0, 32768, 65535}) {
+        m.cursorLine = line;
+        m.cursorCol = 16;
+        m.insertText(QStringLiteral(";"), false);
+        QCOMPARE(m.line(line), QByteArray("0123456789abcdef;"));
+        QByteArray shared = m.line(line); // the same storage
+        const qsizetype storage = shared.data_ptr().constAllocatedCapacity();
+        QVERIFY2(storage < 1024, QByteArray::number(storage).constData());
+    }
+    QCOMPARE(m.line(1), QByteArray("0123456789abcdef"));
+    QCOMPARE(m.line(65534), QByteArray("0123456789abcdef"));
 }
 
 void TestTextModel::lineStoreFollowsReference()
