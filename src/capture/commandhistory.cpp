@@ -38,6 +38,10 @@ bool HistoryItem::operator<(const QTreeWidgetItem &other) const
     const auto *row = dynamic_cast<const HistoryItem *>(&other);
     if (!row)
         return QTreeWidgetItem::operator<(other);
+    // The numbers' order without writing them out: the list sorts itself
+    // after every new row.
+    if (column == CommandHistory::NumberColumn)
+        return text(column).toInt() < row->text(column).toInt();
     return key(column, true) < row->key(column, true);
 }
 
@@ -111,16 +115,19 @@ void CommandHistory::addCommand(const QString &command, const QString &title,
     // Drop-down menu commands pass a name in parentheses, which has no type.
     if (!fileName.startsWith(QLatin1Char('(')) && !typePicture.isNull())
         row->setIcon(FileColumn, QIcon(typePicture));
-    growColumns();
+    growColumns(row);
 }
 
-void CommandHistory::growColumns()
+void CommandHistory::growColumns(QTreeWidgetItem *row)
 {
+    // The columns are already as wide as the header and every earlier row:
+    // only the new row is measured, however long the history.
     for (int column = NumberColumn; column <= FileColumn; ++column) {
-        const int before = m_listView->columnWidth(column);
-        m_listView->resizeColumnToContents(column);
-        if (m_listView->columnWidth(column) < before)
-            m_listView->setColumnWidth(column, before);
+        const QModelIndex cell = m_listView->indexFromItem(row, column);
+        const int wanted = qMax(m_listView->sizeHintForIndex(cell).width(),
+                                m_listView->header()->sectionSizeHint(column));
+        if (wanted > m_listView->columnWidth(column))
+            m_listView->setColumnWidth(column, wanted);
     }
 }
 

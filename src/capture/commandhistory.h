@@ -59,8 +59,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Widens the first three columns to their contents; they never narrow.
-    void growColumns();
+    // Widens the first three columns to the contents of a new row; they never
+    // narrow.
+    void growColumns(QTreeWidgetItem *row);
 
     QPushButton *m_clearButton;
     QPushButton *m_removeButton;

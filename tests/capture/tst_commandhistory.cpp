@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -37,6 +38,19 @@ void add(CommandHistory &history, const QString &command, const QString &fileNam
     history.addCommand(command, u"Make"_s, picture(Qt::red), fileName, picture(Qt::blue));
 }
 
+// Counts the cells whose size the list asks for.
+class CountingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        ++asked;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int asked = 0;
+};
+
 } // namespace
 
 class TestCommandHistory : public QObject
@@ -47,6 +61,7 @@ private Q_SLOTS:
     void duplicatesAddNoRow();
     void numbering();
     void sortsByNumber();
+    void columnsGrowWithTheNewRowOnly();
     void pictures_data();
     void pictures();
     void runAndRemoveCurrent();
@@ -118,6 +133,32 @@ void TestCommandHistory::sortsByNumber()
     QCOMPARE(numbers,
              (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s,
                           u"10"_s, u"11"_s, u"12"_s}));
+}
+
+// The columns widen for a longer text and never narrow, and a new row is the
+// only one measured: measuring every row made each command of a long history
+// slower, and a thousand commands queued at once froze the window for seconds.
+void TestCommandHistory::columnsGrowWithTheNewRowOnly()
+{
+    CommandHistory history(nullptr);
+    history.resize(600, 300);
+    QTreeWidget *list = history.listView();
+    auto *delegate = new CountingDelegate(list);
+    list->setItemDelegate(delegate);
+    const int fileWidth = list->columnWidth(2);
+    add(history, u"c0"_s, u"a-file-name-much-longer-than-the-column-header-is.c"_s);
+    const int wide = list->columnWidth(2);
+    QVERIFY(wide > fileWidth);
+    QCOMPARE(wide, list->sizeHintForIndex(list->indexFromItem(list->topLevelItem(0), 2)).width());
+    for (int i = 1; i < 300; ++i)
+        add(history, u"c%1"_s.arg(i));
+    QCOMPARE(list->columnWidth(2), wide);
+    delegate->asked = 0;
+    add(history, u"c300"_s);
+    QVERIFY2(delegate->asked <= 3, QByteArray::number(delegate->asked).constData());
+    const QModelIndex number = list->indexFromItem(list->topLevelItem(300), 0);
+    QCOMPARE(list->columnWidth(0),
+             qMax(list->header()->sectionSizeHint(0), list->sizeHintForIndex(number).width()));
 }
 
 void TestCommandHistory::pictures_data()
