@@ -183,8 +183,8 @@ void TestEditorFiles::saveFailure_data()
     QTest::newRow("no file can be written there") << false;
 }
 
-// A failed save says so, keeps the text, the state and the backups, and a
-// close answered "Yes" keeps the window.
+// A failed save says so, keeps the text, the state, the backups and the file
+// as last saved, and a close answered "Yes" keeps the window.
 void TestEditorFiles::saveFailure()
 {
     QFETCH(bool, sizeLimit);
@@ -214,6 +214,9 @@ void TestEditorFiles::saveFailure()
     QCOMPARE(window->windowTitle(), QStringLiteral("big.txt (Modified)"));
     QCOMPARE(window->textWidget()->textBytes(), text);
     QVERIFY(exists(backup));
+    // The file keeps what was last saved, whole: nothing of it was cut.
+    if (sizeLimit)
+        QCOMPARE(readFile(path), QByteArray(3000, 'a'));
 
     prompter->answerMessage(QStringLiteral("Yes"));
     prompter->answerMessage(QStringLiteral("Ok"));
