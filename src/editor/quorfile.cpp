@@ -300,8 +300,9 @@ void QuorShell::finishClose(bool keepBackups)
 {
     m_closing = true;
     if (keepBackups) {
-        // The backup takes the text as it is now.
-        if (m_backupsOn && !m_fileName.isEmpty()) {
+        // The backup takes the text as it is now: it is the only place left
+        // for it, whether or not backups are kept while typing.
+        if (!m_fileName.isEmpty()) {
             m_backups->flush();
             requestBackup();
         }

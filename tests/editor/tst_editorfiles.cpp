@@ -62,6 +62,7 @@ private Q_SLOTS:
     void closeQuestion_data();
     void closeQuestion();
     void exitAsksEveryWindow();
+    void exitWithFailedSaveKeepsBackups_data();
     void exitWithFailedSaveKeepsBackups();
     void openIntoThisOrNewWindow();
     void saveAsKeepsOldBackups();
@@ -322,12 +323,22 @@ void TestEditorFiles::exitAsksEveryWindow()
 }
 
 // At the exit a window whose save fails goes, and its backup holds the text
-// for the next load to offer.
+// for the next load to offer, also where backups are turned off.
+void TestEditorFiles::exitWithFailedSaveKeepsBackups_data()
+{
+    QTest::addColumn<bool>("backupsOn");
+    QTest::newRow("backups on") << true;
+    QTest::newRow("backups off") << false;
+}
+
 void TestEditorFiles::exitWithFailedSaveKeepsBackups()
 {
+    QFETCH(bool, backupsOn);
     const QString path = doc("keep.c");
     QVERIFY(writeFile(path, "old\n"));
     QPointer<QuorShell> window = open(path);
+    window->maintainBackups(backupsOn ? 0 : 1);
+    QCOMPARE(window->backupsOn(), backupsOn);
     type(window, "typed ");
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir(docs->path()).mkdir(QStringLiteral("keep.c")));
