@@ -304,8 +304,8 @@ void TestEditorBackups::restoreOffersOnlyOwnRegularFiles()
     QVERIFY(!exists(backup));
 }
 
-// When the backup cannot be written into the document, a box says so and the
-// backups stay for another try.
+// When the backup cannot be written into the document, a box says so, the
+// document is left as it was and the backups stay for another try.
 void TestEditorBackups::failedRestoreKeepsBackups()
 {
     const QString path = doc("f.txt");
@@ -325,6 +325,7 @@ void TestEditorBackups::failedRestoreKeepsBackups()
     QCOMPARE(prompter->asked.at(1).message.icon, Prompter::Critical);
     QCOMPARE(prompter->asked.at(1).message.caption, QStringLiteral("Restore Failed"));
     QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(5000, 'b'));
+    QCOMPARE(readFile(path), QByteArray("short"));
     QCOMPARE(window->filePath(), path);
 }
 
