@@ -220,7 +220,8 @@ bool writeInPlace(const QString &path, const TextSnapshot &text)
     if (regular && size > 0 && ::fallocate(fd, 0, 0, size) != 0) {
         if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
             // Some file systems keep what they had reserved before they ran out.
-            if (size > info.st_size)
+            struct stat after;
+            if (::fstat(fd, &after) == 0 && after.st_size > info.st_size)
                 (void)::ftruncate(fd, info.st_size);
             ::close(fd);
             return false;
