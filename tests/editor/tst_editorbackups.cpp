@@ -305,7 +305,8 @@ void TestEditorBackups::restoreOffersOnlyOwnRegularFiles()
 }
 
 // When the backup cannot be written into the document, a box says so, the
-// document is left as it was and the backups stay for another try.
+// document is left as it was, the backups stay, and the window shows the
+// backup's text as unsaved changes.
 void TestEditorBackups::failedRestoreKeepsBackups()
 {
     const QString path = doc("f.txt");
@@ -327,6 +328,17 @@ void TestEditorBackups::failedRestoreKeepsBackups()
     QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(5000, 'b'));
     QCOMPARE(readFile(path), QByteArray("short"));
     QCOMPARE(window->filePath(), path);
+    // The window holds the backup's text, not yet saved: closing asks, and
+    // a later save puts it into the document.
+    QCOMPARE(window->textWidget()->textBytes(), QByteArray(5000, 'b'));
+    QVERIFY(!window->isSaved());
+    QCOMPARE(window->windowTitle(), QStringLiteral("f.txt (Modified)"));
+    prompter->answerMessage(QStringLiteral("Cancel"));
+    QVERIFY(!window->closeEditor());
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(5000, 'b'));
+    QVERIFY(window->saveFile());
+    QCOMPARE(readFile(path), QByteArray(5000, 'b'));
+    QVERIFY(!exists(backup));
 }
 
 QTEST_MAIN(TestEditorBackups)

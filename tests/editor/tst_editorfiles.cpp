@@ -56,6 +56,8 @@ private Q_SLOTS:
     void unreadableFileLeavesWindowUntitled();
     void readOnlyFile();
     void readOnlyFileAsOtherUser();
+    void failedRestoreOfReadOnlyFile();
+    void failedRestoreOfReadOnlyFileAsOtherUser();
     void saveWritesInPlace();
     void saveFailure_data();
     void saveFailure();
@@ -149,6 +151,47 @@ void TestEditorFiles::readOnlyFileAsOtherUser()
     // Close and Revert ask nothing.
     window->revertFile();
     QVERIFY(window->closeEditor());
+}
+
+// A backup that cannot be restored into a file the user may not write is
+// shown for saving elsewhere, and closing the window does not remove it
+// unasked; run as another user.
+void TestEditorFiles::failedRestoreOfReadOnlyFile()
+{
+    if (const char *why = cannotRunAsNobody())
+        QSKIP(why);
+    QCOMPARE(::chmod(QFile::encodeName(docs->path()).constData(), 0777), 0);
+    QVERIFY(writeFile(doc("locked.txt"), "text\n"));
+    QCOMPARE(::chmod(QFile::encodeName(doc("locked.txt")).constData(), 0644), 0);
+    QVERIFY2(runTestFunctionAsNobody("failedRestoreOfReadOnlyFileAsOtherUser", childVariable,
+                                     docs->path()),
+             "the run as another user failed");
+}
+
+void TestEditorFiles::failedRestoreOfReadOnlyFileAsOtherUser()
+{
+    const QString base = QFile::decodeName(qgetenv(childVariable));
+    if (base.isEmpty())
+        QSKIP("run by failedRestoreOfReadOnlyFile as another user");
+    QVERIFY(::geteuid() != 0);
+    const QString path = base + QStringLiteral("/locked.txt");
+    const QByteArray backup = DocumentFile::backupName(path);
+    QVERIFY(writeFile(QFile::decodeName(backup), "recovered\n"));
+    prompter->answerMessage(QStringLiteral("Restore"));
+    prompter->answerMessage(QStringLiteral("Ok"));
+    QuorShell *window = open(path);
+    QCOMPARE(prompter->asked.size(), 2);
+    QCOMPARE(prompter->asked.at(1).message.caption, QStringLiteral("Restore Failed"));
+    QCOMPARE(readFile(path), QByteArray("text\n"));
+    QCOMPARE(window->textWidget()->textBytes(), QByteArray("recovered\n"));
+    QVERIFY(!window->textWidget()->isReadOnly());
+    QVERIFY(!window->isSaved());
+    prompter->answerMessage(QStringLiteral("Cancel"));
+    QVERIFY(!window->closeEditor());
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray("recovered\n"));
+    prompter->answerFile(base + QStringLiteral("/elsewhere.txt"));
+    QVERIFY(window->saveFileAs());
+    QCOMPARE(readFile(base + QStringLiteral("/elsewhere.txt")), QByteArray("recovered\n"));
 }
 
 // The document keeps its inode, mode and links; a link is written through.
