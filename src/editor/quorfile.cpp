@@ -173,6 +173,15 @@ void QuorShell::removeBackups()
     m_backupWanted = false;
     m_backups->remove(m_filePath);
     m_changeCount = 0;
+    // Another window of the same file shares the backup: its unsaved text is
+    // written there again.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        auto *other = qobject_cast<QuorShell *>(widget);
+        if (other && other != this && other->m_filePath == m_filePath && !other->m_closing
+            && !other->m_saved && other->m_backupsOn && !other->m_fileName.isEmpty())
+            other->requestBackup();
+    }
 }
 
 void QuorShell::flushBackups()

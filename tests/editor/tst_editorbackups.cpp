@@ -44,6 +44,7 @@ private Q_SLOTS:
     void restoreQuestion();
     void restoreOffersOnlyOwnRegularFiles();
     void failedRestoreKeepsBackups();
+    void otherWindowOfTheFileKeepsItsBackup();
 };
 
 void TestEditorBackups::eleventhChangeWritesBackup()
@@ -339,6 +340,33 @@ void TestEditorBackups::failedRestoreKeepsBackups()
     QVERIFY(window->saveFile());
     QCOMPARE(readFile(path), QByteArray(5000, 'b'));
     QVERIFY(!exists(backup));
+}
+
+// Two windows show one file: when one saves or closes, the backup of the
+// other's unsaved text is written again instead of staying removed.
+void TestEditorBackups::otherWindowOfTheFileKeepsItsBackup()
+{
+    const QString path = doc("two.c");
+    QVERIFY(writeFile(path, "text\n"));
+    QuorShell *first = open(path);
+    QuorShell *second = open(path);
+    QVERIFY(prompter->asked.isEmpty());
+    const QByteArray backup = DocumentFile::backupName(path);
+    type(second, QByteArray(11, 'b'));
+    second->flushBackups();
+    const QByteArray unsaved = second->textWidget()->textBytes();
+    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+
+    type(first, "a");
+    QVERIFY(first->saveFile());
+    second->flushBackups();
+    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+
+    type(first, "a");
+    prompter->answerMessage(QStringLiteral("No"));
+    QVERIFY(first->closeEditor());
+    second->flushBackups();
+    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
 }
 
 QTEST_MAIN(TestEditorBackups)
