@@ -3,6 +3,7 @@
 #include "capture/child.h"
 #include "capture/commandhistory.h"
 #include "common/encoding.h"
+#include "common/filesys.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/print.h"
@@ -57,6 +58,8 @@ QString systemError(int error)
 // string when it worked, else the system's reason.
 QString writeWholeFile(const QString &path, const QByteArray &bytes)
 {
+    // Past the file size limit the write fails instead of ending the program.
+    HeldFileSizeSignal held;
     const int fd
             = ::open(toBytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)

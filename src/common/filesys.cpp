@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,8 +124,27 @@ bool readFileBytes(const QString &path, QByteArray &bytes)
     return ok;
 }
 
+HeldFileSizeSignal::HeldFileSizeSignal()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+}
+
+HeldFileSizeSignal::~HeldFileSizeSignal()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXFSZ);
+    const timespec none = {0, 0};
+    while (sigtimedwait(&set, nullptr, &none) == SIGXFSZ) { }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 bool writeAll(int fd, const char *data, qsizetype size)
 {
+    HeldFileSizeSignal held;
     // Large writes go in pieces so that the kernel's own limit never cuts one.
     const qsizetype piece = qsizetype(1) << 30;
     while (size > 0) {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+
 // stat(2), links followed: false for nothing there and for a dangling link.
 bool pathExists(const QString &path);
 bool isDirectory(const QString &path);
@@ -42,8 +44,25 @@ bool renameWithoutReplacing(const QString &from, const QString &to);
 bool readFileBytes(const QString &path, QByteArray &bytes);
 
 // Writes all size bytes to the descriptor, going on after an interrupted or
-// partial write; false when a write fails or writes nothing.
+// partial write; false when a write fails or writes nothing (also past the
+// file size limit, which then does not end the program).
 bool writeAll(int fd, const char *data, qsizetype size);
+
+// A write past the file size limit raises SIGXFSZ, whose default action ends
+// the process: while an object of this class lives, the calling thread holds
+// it back (the write then fails with EFBIG); it is taken off again before it
+// is let through.
+class HeldFileSizeSignal
+{
+public:
+    HeldFileSizeSignal();
+    ~HeldFileSizeSignal();
+    HeldFileSizeSignal(const HeldFileSizeSignal &) = delete;
+    HeldFileSizeSignal &operator=(const HeldFileSizeSignal &) = delete;
+
+private:
+    sigset_t previous;
+};
 
 // Writes content to a new file at path, which must not exist yet (not even
 // as a dangling link: O_EXCL), with mode 0666 less the umask.

@@ -18,35 +18,6 @@
 
 namespace {
 
-// A write past the file size limit raises SIGXFSZ, whose default action ends
-// the process: it is held back while the writes run (the write then fails with
-// EFBIG) and taken off again before it is let through.
-class HeldFileSizeSignal
-{
-public:
-    HeldFileSizeSignal()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &set, &previous);
-    }
-    ~HeldFileSizeSignal()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGXFSZ);
-        const timespec none = {0, 0};
-        while (sigtimedwait(&set, nullptr, &none) == SIGXFSZ) { }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
-    HeldFileSizeSignal(const HeldFileSizeSignal &) = delete;
-    HeldFileSizeSignal &operator=(const HeldFileSizeSignal &) = delete;
-
-private:
-    sigset_t previous;
-};
-
 // Writes the lines joined by line feeds, gathered in a buffer of a megabyte
 // (lines in a loaded block are copied once, from the block to the buffer).
 bool writeText(int fd, const TextSnapshot &text)
@@ -235,10 +206,36 @@ bool writeInPlace(const QString &path, const TextSnapshot &text)
 {
     const QByteArray name = toBytes(path);
     HeldFileSizeSignal held;
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    // The room for the new text is taken before a byte of the old one is
+    // overwritten: a full disk or the file size limit then fails the save
+    // with the file as it was. Where room cannot be reserved that way, the
+    // file is cut and written as before.
+    struct stat info;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const off_t size = off_t(text.byteCount());
+    bool cut = false;
+    if (regular && size > 0 && ::fallocate(fd, 0, 0, size) != 0) {
+        if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+            // Some file systems keep what they had reserved before they ran out.
+            struct stat after;
+            if (::fstat(fd, &after) == 0 && after.st_size > info.st_size)
+                (void)::ftruncate(fd, info.st_size);
+            ::close(fd);
+            return false;
+        }
+        cut = true;
+    }
+    if (cut && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
     bool ok = writeText(fd, text);
+    // A shorter text leaves the old end behind it.
+    if (ok && regular && ::ftruncate(fd, size) != 0)
+        ok = false;
     // Devices and pipes cannot be synced; there is nothing more to do for them.
     if (ok && ::fsync(fd) != 0 && errno != EINVAL)
         ok = false;

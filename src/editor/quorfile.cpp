@@ -64,7 +64,7 @@ QString QuorShell::syntaxOf(const QString &path)
 // ---------------------------------------------------------------------------
 // Loading
 
-bool QuorShell::offerRestore(const QString &path)
+bool QuorShell::offerRestore(const QString &path, QByteArray *restored)
 {
     const QByteArray candidate = DocumentFile::restoreCandidate(path);
     if (candidate.isEmpty())
@@ -82,9 +82,11 @@ bool QuorShell::offerRestore(const QString &path)
     // The backup's bytes go into the document itself, which keeps its mode,
     // owner and links.
     QByteArray bytes;
-    if (DocumentFile::read(fromBytes(candidate), &bytes)
-        && DocumentFile::writeInPlace(path, TextSnapshot(bytes)))
+    if (!DocumentFile::read(fromBytes(candidate), &bytes))
+        bytes = QByteArray();
+    else if (DocumentFile::writeInPlace(path, TextSnapshot(bytes)))
         return true;
+    *restored = std::move(bytes);
     criticalBox(this, QStringLiteral("Restore Failed"),
                 QStringLiteral("The file ") + path
                         + QStringLiteral(" could not be restored from its backup.\n"
@@ -97,25 +99,30 @@ bool QuorShell::loadFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const bool keepBackups = !offerRestore(path);
+    // A backup that could not be written into the document is what the
+    // window shows, as changes not yet saved.
+    QByteArray restored;
+    const bool keepBackups = !offerRestore(path, &restored);
 
     QByteArray bytes;
     if (!DocumentFile::read(path, &bytes)) {
         setCursor(Qt::ArrowCursor);
         return false;
     }
-    m_textWidget->setTextBytes(std::move(bytes));
+    const bool unsaved = !restored.isNull();
+    m_textWidget->setTextBytes(unsaved ? std::move(restored) : std::move(bytes));
 
     m_filePath = DocumentFile::absolutePath(path);
     m_fileName = baseName(path);
     setCaptionText(m_fileName);
-    m_textWidget->setReadOnly(!DocumentFile::isWritable(path));
+    // Recovered text stays editable, so that it can be saved elsewhere.
+    m_textWidget->setReadOnly(!unsaved && !DocumentFile::isWritable(path));
 
     if (keepBackups)
         m_changeCount = 0;
     else
         removeBackups();
-    m_saved = true;
+    m_saved = !unsaved;
     // A new text does not end the learning of a macro: the flag shows it on.
     m_learning = m_textWidget->isLearning();
     updateStatusBar();
@@ -166,6 +173,15 @@ void QuorShell::removeBackups()
     m_backupWanted = false;
     m_backups->remove(m_filePath);
     m_changeCount = 0;
+    // Another window of the same file shares the backup: its unsaved text is
+    // written there again.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        auto *other = qobject_cast<QuorShell *>(widget);
+        if (other && other != this && other->m_filePath == m_filePath && !other->m_closing
+            && !other->m_saved && other->m_backupsOn && !other->m_fileName.isEmpty())
+            other->requestBackup();
+    }
 }
 
 void QuorShell::flushBackups()
@@ -300,8 +316,9 @@ void QuorShell::finishClose(bool keepBackups)
 {
     m_closing = true;
     if (keepBackups) {
-        // The backup takes the text as it is now.
-        if (m_backupsOn && !m_fileName.isEmpty()) {
+        // The backup takes the text as it is now: it is the only place left
+        // for it, whether or not backups are kept while typing.
+        if (!m_fileName.isEmpty()) {
             m_backups->flush();
             requestBackup();
         }

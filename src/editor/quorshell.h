@@ -138,8 +138,9 @@ private:
     void setCaptionText(const QString &caption);
     void setIconName(const QString &name);
     // Offers to restore a backup of path; false when a restore failed (the
-    // backups then stay).
-    bool offerRestore(const QString &path);
+    // backups then stay, and restored gets the backup's text, null when it
+    // could not be read).
+    bool offerRestore(const QString &path, QByteArray *restored);
     // Writes a backup of the text now, or, while one is being written, as
     // soon as that is done (from the text as it is then).
     void requestBackup();

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void historyRowsRunAgain();
     void save_data();
     void save();
+    void saveBeyondFileSizeLimit();
     void print();
     void windowMenuAndHelp();
     void closingDoesNotQuit();
@@ -470,6 +471,29 @@ void TestCaptureDialog::save()
         QCOMPARE(readFile(t + u"old.txt"_s), QByteArray(100000, 'o'));
     QVERIFY(QDir(t + u"sub"_s).isEmpty());
     QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
+}
+
+// Past the file size limit the save fails with its reason instead of ending
+// the program.
+void TestCaptureDialog::saveBeyondFileSizeLimit()
+{
+    CaptureDialog dialog;
+    dialog.runInDirectory(folder, u"head -c 5000 /dev/zero | tr '\\000' x"_s, QString(), u"Out"_s,
+                          QString(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(::paneText(dialog).endsWith(u"--complete!\n"_s), 5000);
+    const QString path = folder + u"/out.txt"_s;
+    prompter->answerFile(path);
+    prompter->answerMessage(u"OK"_s);
+    rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 1000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &low), 0);
+    dialog.savePressed();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(prompter->messageLog(),
+             QStringList{u"Critical|Save Failed|Cannot save the output to "_s + path + u":\n"_s
+                         + QString::fromLocal8Bit(strerror(EFBIG)) + u"|OK"_s});
 }
 
 void TestCaptureDialog::print()

@@ -1,6 +1,7 @@
 // Replacing a whole file (writeFileReplacing): the permissions the new file
 // gets, links followed or replaced, no temporary left behind, and the
 // process umask left alone while other threads make files.
+#include "common/filesys.h"
 #include "common/pathutil.h"
 #include "testutil.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void permissions();
     void links();
     void umaskStaysAsItIs();
+    void fileSizeLimit();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -145,6 +148,27 @@ void TestReplaceFile::umaskStaysAsItIs()
     delete watcher;
     QVERIFY(written);
     QCOMPARE(seen.load(), 027);
+}
+
+// Past the file size limit a write fails instead of ending the program: the
+// old file stays whole and a new file is not left half written.
+void TestReplaceFile::fileSizeLimit()
+{
+    const QString settings = dir->filePath(QStringLiteral("settings"));
+    QVERIFY(writeFile(settings, "old"));
+    rlimit old;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool replaced = writeFileReplacing(settings, QByteArray(5000, 'n'));
+    const NewFile made = writeNewFile(dir->filePath(QStringLiteral("new")), QByteArray(5000, 'n'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(!replaced);
+    QCOMPARE(readFile(settings), QByteArray("old"));
+    QCOMPARE(made, NewFile::WriteFailed);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("settings")});
 }
 
 QTEST_GUILESS_MAIN(TestReplaceFile)

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void restoreQuestion();
     void restoreOffersOnlyOwnRegularFiles();
     void failedRestoreKeepsBackups();
+    void otherWindowOfTheFileKeepsItsBackup();
 };
 
 void TestEditorBackups::eleventhChangeWritesBackup()
@@ -304,8 +305,9 @@ void TestEditorBackups::restoreOffersOnlyOwnRegularFiles()
     QVERIFY(!exists(backup));
 }
 
-// When the backup cannot be written into the document, a box says so and the
-// backups stay for another try.
+// When the backup cannot be written into the document, a box says so, the
+// document is left as it was, the backups stay, and the window shows the
+// backup's text as unsaved changes.
 void TestEditorBackups::failedRestoreKeepsBackups()
 {
     const QString path = doc("f.txt");
@@ -325,7 +327,46 @@ void TestEditorBackups::failedRestoreKeepsBackups()
     QCOMPARE(prompter->asked.at(1).message.icon, Prompter::Critical);
     QCOMPARE(prompter->asked.at(1).message.caption, QStringLiteral("Restore Failed"));
     QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(5000, 'b'));
+    QCOMPARE(readFile(path), QByteArray("short"));
     QCOMPARE(window->filePath(), path);
+    // The window holds the backup's text, not yet saved: closing asks, and
+    // a later save puts it into the document.
+    QCOMPARE(window->textWidget()->textBytes(), QByteArray(5000, 'b'));
+    QVERIFY(!window->isSaved());
+    QCOMPARE(window->windowTitle(), QStringLiteral("f.txt (Modified)"));
+    prompter->answerMessage(QStringLiteral("Cancel"));
+    QVERIFY(!window->closeEditor());
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray(5000, 'b'));
+    QVERIFY(window->saveFile());
+    QCOMPARE(readFile(path), QByteArray(5000, 'b'));
+    QVERIFY(!exists(backup));
+}
+
+// Two windows show one file: when one saves or closes, the backup of the
+// other's unsaved text is written again instead of staying removed.
+void TestEditorBackups::otherWindowOfTheFileKeepsItsBackup()
+{
+    const QString path = doc("two.c");
+    QVERIFY(writeFile(path, "text\n"));
+    QuorShell *first = open(path);
+    QuorShell *second = open(path);
+    QVERIFY(prompter->asked.isEmpty());
+    const QByteArray backup = DocumentFile::backupName(path);
+    type(second, QByteArray(11, 'b'));
+    second->flushBackups();
+    const QByteArray unsaved = second->textWidget()->textBytes();
+    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+
+    type(first, "a");
+    QVERIFY(first->saveFile());
+    second->flushBackups();
+    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+
+    type(first, "a");
+    prompter->answerMessage(QStringLiteral("No"));
+    QVERIFY(first->closeEditor());
+    second->flushBackups();
+    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
 }
 
 QTEST_MAIN(TestEditorBackups)

@@ -56,12 +56,15 @@ private Q_SLOTS:
     void unreadableFileLeavesWindowUntitled();
     void readOnlyFile();
     void readOnlyFileAsOtherUser();
+    void failedRestoreOfReadOnlyFile();
+    void failedRestoreOfReadOnlyFileAsOtherUser();
     void saveWritesInPlace();
     void saveFailure_data();
     void saveFailure();
     void closeQuestion_data();
     void closeQuestion();
     void exitAsksEveryWindow();
+    void exitWithFailedSaveKeepsBackups_data();
     void exitWithFailedSaveKeepsBackups();
     void openIntoThisOrNewWindow();
     void saveAsKeepsOldBackups();
@@ -150,6 +153,47 @@ void TestEditorFiles::readOnlyFileAsOtherUser()
     QVERIFY(window->closeEditor());
 }
 
+// A backup that cannot be restored into a file the user may not write is
+// shown for saving elsewhere, and closing the window does not remove it
+// unasked; run as another user.
+void TestEditorFiles::failedRestoreOfReadOnlyFile()
+{
+    if (const char *why = cannotRunAsNobody())
+        QSKIP(why);
+    QCOMPARE(::chmod(QFile::encodeName(docs->path()).constData(), 0777), 0);
+    QVERIFY(writeFile(doc("locked.txt"), "text\n"));
+    QCOMPARE(::chmod(QFile::encodeName(doc("locked.txt")).constData(), 0644), 0);
+    QVERIFY2(runTestFunctionAsNobody("failedRestoreOfReadOnlyFileAsOtherUser", childVariable,
+                                     docs->path()),
+             "the run as another user failed");
+}
+
+void TestEditorFiles::failedRestoreOfReadOnlyFileAsOtherUser()
+{
+    const QString base = QFile::decodeName(qgetenv(childVariable));
+    if (base.isEmpty())
+        QSKIP("run by failedRestoreOfReadOnlyFile as another user");
+    QVERIFY(::geteuid() != 0);
+    const QString path = base + QStringLiteral("/locked.txt");
+    const QByteArray backup = DocumentFile::backupName(path);
+    QVERIFY(writeFile(QFile::decodeName(backup), "recovered\n"));
+    prompter->answerMessage(QStringLiteral("Restore"));
+    prompter->answerMessage(QStringLiteral("Ok"));
+    QuorShell *window = open(path);
+    QCOMPARE(prompter->asked.size(), 2);
+    QCOMPARE(prompter->asked.at(1).message.caption, QStringLiteral("Restore Failed"));
+    QCOMPARE(readFile(path), QByteArray("text\n"));
+    QCOMPARE(window->textWidget()->textBytes(), QByteArray("recovered\n"));
+    QVERIFY(!window->textWidget()->isReadOnly());
+    QVERIFY(!window->isSaved());
+    prompter->answerMessage(QStringLiteral("Cancel"));
+    QVERIFY(!window->closeEditor());
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray("recovered\n"));
+    prompter->answerFile(base + QStringLiteral("/elsewhere.txt"));
+    QVERIFY(window->saveFileAs());
+    QCOMPARE(readFile(base + QStringLiteral("/elsewhere.txt")), QByteArray("recovered\n"));
+}
+
 // The document keeps its inode, mode and links; a link is written through.
 void TestEditorFiles::saveWritesInPlace()
 {
@@ -183,8 +227,8 @@ void TestEditorFiles::saveFailure_data()
     QTest::newRow("no file can be written there") << false;
 }
 
-// A failed save says so, keeps the text, the state and the backups, and a
-// close answered "Yes" keeps the window.
+// A failed save says so, keeps the text, the state, the backups and the file
+// as last saved, and a close answered "Yes" keeps the window.
 void TestEditorFiles::saveFailure()
 {
     QFETCH(bool, sizeLimit);
@@ -214,6 +258,9 @@ void TestEditorFiles::saveFailure()
     QCOMPARE(window->windowTitle(), QStringLiteral("big.txt (Modified)"));
     QCOMPARE(window->textWidget()->textBytes(), text);
     QVERIFY(exists(backup));
+    // The file keeps what was last saved, whole: nothing of it was cut.
+    if (sizeLimit)
+        QCOMPARE(readFile(path), QByteArray(3000, 'a'));
 
     prompter->answerMessage(QStringLiteral("Yes"));
     prompter->answerMessage(QStringLiteral("Ok"));
@@ -319,12 +366,22 @@ void TestEditorFiles::exitAsksEveryWindow()
 }
 
 // At the exit a window whose save fails goes, and its backup holds the text
-// for the next load to offer.
+// for the next load to offer, also where backups are turned off.
+void TestEditorFiles::exitWithFailedSaveKeepsBackups_data()
+{
+    QTest::addColumn<bool>("backupsOn");
+    QTest::newRow("backups on") << true;
+    QTest::newRow("backups off") << false;
+}
+
 void TestEditorFiles::exitWithFailedSaveKeepsBackups()
 {
+    QFETCH(bool, backupsOn);
     const QString path = doc("keep.c");
     QVERIFY(writeFile(path, "old\n"));
     QPointer<QuorShell> window = open(path);
+    window->maintainBackups(backupsOn ? 0 : 1);
+    QCOMPARE(window->backupsOn(), backupsOn);
     type(window, "typed ");
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir(docs->path()).mkdir(QStringLiteral("keep.c")));
