@@ -47,6 +47,16 @@ private:
 class TestEditorFiles : public EditorFixture
 {
     Q_OBJECT
+    // Runs the test function as another user, with locked.txt ("text\n",
+    // mode 0644, owned by root) in the documents folder of that mode.
+    bool runOnLockedFileAsNobody(const char *function, mode_t folderMode)
+    {
+        const QByteArray file = QFile::encodeName(doc("locked.txt"));
+        return ::chmod(QFile::encodeName(docs->path()).constData(), folderMode) == 0
+                && writeFile(doc("locked.txt"), "text\n") && ::chmod(file.constData(), 0644) == 0
+                && runTestFunctionAsNobody(function, childVariable, docs->path());
+    }
+
 private Q_SLOTS:
     void init() { setUpEditor(); }
     void cleanup() { tearDownEditor(); }
@@ -129,11 +139,7 @@ void TestEditorFiles::readOnlyFile()
 {
     if (const char *why = cannotRunAsNobody())
         QSKIP(why);
-    QCOMPARE(::chmod(QFile::encodeName(docs->path()).constData(), 0755), 0);
-    QVERIFY(writeFile(doc("locked.txt"), "text\n"));
-    QCOMPARE(::chmod(QFile::encodeName(doc("locked.txt")).constData(), 0644), 0);
-    QVERIFY2(runTestFunctionAsNobody("readOnlyFileAsOtherUser", childVariable, docs->path()),
-             "the run as another user failed");
+    QVERIFY(runOnLockedFileAsNobody("readOnlyFileAsOtherUser", 0755));
 }
 
 void TestEditorFiles::readOnlyFileAsOtherUser()
@@ -160,12 +166,7 @@ void TestEditorFiles::failedRestoreOfReadOnlyFile()
 {
     if (const char *why = cannotRunAsNobody())
         QSKIP(why);
-    QCOMPARE(::chmod(QFile::encodeName(docs->path()).constData(), 0777), 0);
-    QVERIFY(writeFile(doc("locked.txt"), "text\n"));
-    QCOMPARE(::chmod(QFile::encodeName(doc("locked.txt")).constData(), 0644), 0);
-    QVERIFY2(runTestFunctionAsNobody("failedRestoreOfReadOnlyFileAsOtherUser", childVariable,
-                                     docs->path()),
-             "the run as another user failed");
+    QVERIFY(runOnLockedFileAsNobody("failedRestoreOfReadOnlyFileAsOtherUser", 0777));
 }
 
 void TestEditorFiles::failedRestoreOfReadOnlyFileAsOtherUser()
