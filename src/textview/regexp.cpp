@@ -2,6 +2,19 @@
 
 #include <cstring>
 
+int latin1OtherCase(int c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c + 32;
+    if (c >= 'a' && c <= 'z')
+        return c - 32;
+    if (c >= 0xc0 && c <= 0xde && c != 0xd7)
+        return c + 32;
+    if (c >= 0xe0 && c <= 0xfe && c != 0xf7)
+        return c - 32;
+    return -1;
+}
+
 namespace {
 
 // Node bit sets of 256 bits.
@@ -17,20 +30,6 @@ void setRange(quint64 *bits, int lo, int hi)
         hi = 255;
     for (int c = lo; c <= hi; ++c)
         setBit(bits, c);
-}
-
-// The other case of an ASCII or Latin-1 letter, or -1.
-int otherCase(int c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c + 32;
-    if (c >= 'a' && c <= 'z')
-        return c - 32;
-    if (c >= 0xc0 && c <= 0xde && c != 0xd7)
-        return c + 32;
-    if (c >= 0xe0 && c <= 0xfe && c != 0xf7)
-        return c - 32;
-    return -1;
 }
 
 int hexValue(char c)
@@ -278,7 +277,7 @@ void RegExp::compile()
             } else {
                 setBit(node.bits, m.value);
                 if (!m_caseSensitive && m.value <= 255)
-                    setBit(node.bits, otherCase(m.value));
+                    setBit(node.bits, latin1OtherCase(m.value));
             }
         }
         m_nodes.push_back(node);

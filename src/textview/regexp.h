@@ -48,6 +48,10 @@
 
 #include <vector>
 
+// The other case of an ASCII or Latin-1 letter, or -1: the pairs that both
+// regular expressions and plain search fold when case does not matter.
+int latin1OtherCase(int c);
+
 class RegExp
 {
 public:

@@ -6,15 +6,11 @@
 
 namespace {
 
-// The lower case of an ASCII or Latin-1 letter, else the byte itself: the
-// same pairs as the regular expressions fold.
+// The lower case of an ASCII or Latin-1 letter (the later of the pair), else
+// the byte itself.
 unsigned char lowerCase(int c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    if (c >= 0xc0 && c <= 0xde && c != 0xd7)
-        return static_cast<unsigned char>(c + 32);
-    return static_cast<unsigned char>(c);
+    return static_cast<unsigned char>(qMax(c, latin1OtherCase(c)));
 }
 
 } // namespace
