@@ -374,12 +374,14 @@ void ColorTextWidget::layoutRows()
         std::vector<TailRows> kept;
         WrapRowList rows;
         // Records the rows of a line, taken from the last layout while its
-        // text is the same; returns its extra rows.
+        // text is the same; returns its extra rows. A line's bytes are never
+        // changed while they are shared, so a line that still shares them
+        // with the kept copy is unchanged: no bytes are compared.
         auto layOut = [&](int l) {
             const QByteArray &text = line(l);
             auto at = std::find_if(tailRows.begin(), tailRows.end(),
                                    [&](const TailRows &t) { return t.line == l; });
-            if (at == tailRows.end() || at->text != text)
+            if (at == tailRows.end() || !at->text.isSharedWith(text))
                 kept.push_back({l, text, wrapRowStarts(expandLine(text), width)});
             else
                 kept.push_back(std::move(*at));
