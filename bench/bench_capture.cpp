@@ -15,6 +15,7 @@
 // figure is then marked incomplete. BENCH_SKIP_QT=1 skips it, BENCH_SKIP_LINE=1
 // the 20 MB line.
 #include "benchline.h"
+#include "capturedsyntax.h"
 
 #include "capture/capturedialog.h"
 #include "common/globals.h"
@@ -27,8 +28,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
-#include <QSyntaxHighlighter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -186,43 +185,6 @@ Flood runInWindow(CaptureDialog &dialog, const QString &command)
     result.paneBytes = bytes;
     return result;
 }
-
-// The shipped captured-command syntax as Qt's highlighter.
-class CapturedHighlighter : public QSyntaxHighlighter
-{
-public:
-    explicit CapturedHighlighter(QTextDocument *document)
-        : QSyntaxHighlighter(document)
-    {
-        auto rule = [this](const char *pattern, Qt::GlobalColor color, bool bold) {
-            QTextCharFormat format;
-            format.setForeground(color);
-            if (bold)
-                format.setFontWeight(QFont::Bold);
-            rules.push_back({QRegularExpression(QString::fromLatin1(pattern)), format});
-        };
-        rule("^make.*", Qt::gray, false);
-        rule("^.*\\snote:.*", Qt::blue, false);
-        rule("^.*\\swarning:.*", Qt::darkYellow, true);
-        rule("^.*\\serror:.*", Qt::red, true);
-        rule("^.*\\*\\*\\*.*", Qt::red, true);
-    }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        for (const auto &r : rules) {
-            auto it = r.first.globalMatch(text);
-            while (it.hasNext()) {
-                const auto match = it.next();
-                setFormat(int(match.capturedStart()), int(match.capturedLength()), r.second);
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<QRegularExpression, QTextCharFormat>> rules;
-};
 
 // The same bytes appended to QPlainTextEdit, one chunk per event-loop turn;
 // stops after capMs (complete is then false).
