@@ -64,25 +64,6 @@ struct Round
     double worstDelayMs = -1;
 };
 
-// Handles X events while waiting for a line of the peer's output that starts
-// with prefix; its rest, or false.
-bool waitLine(xbench::XDriver &x, xbench::Spawned &peer, const std::string &prefix,
-              std::string &rest, double timeoutMs)
-{
-    const double end = xbench::nowMs() + timeoutMs;
-    std::string line;
-    while (xbench::nowMs() < end) {
-        x.pump(10);
-        while (peer.readLine(line, 0)) {
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                rest = line.substr(prefix.size());
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 double medianOf(const std::vector<Round> &rounds, double Round::*field)
 {
     std::vector<double> values;
@@ -210,7 +191,7 @@ int main(int argc, char **argv)
             int wx = 0, wy = 0;
             x.rootPosition(Window(id), wx, wy);
             const double start = x.click(wx + area.x + area.w / 2, wy + area.y + area.h / 2);
-            if (!waitLine(x, program, "DONE ", rest, 600000)) {
+            if (!xbench::waitLine(x, program, "DONE ", rest, 600000)) {
                 std::fprintf(stderr, "bench_e2e_flood: the peer did not finish\n");
                 x.unwatch();
                 return round;

@@ -12,9 +12,12 @@
 
 #include "app/startup.h"
 #include "capture/child.h"
+#include "editor/quorshell.h"
+#include "textview/colortextwidget.h"
 #include "navigator/navshell.h"
 #include "tree/listview.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -117,6 +120,32 @@ public:
         x = point.x();
         y = point.y();
         return true;
+    }
+
+    // The first editor window; null for none. Main thread.
+    static QuorShell *editor()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *shell = qobject_cast<QuorShell *>(widget))
+                return shell;
+        return nullptr;
+    }
+
+    // Closes every editor window; they must be unmodified (else the close
+    // would ask). Main thread.
+    static void closeEditors()
+    {
+        while (QuorShell *shell = editor()) {
+            shell->closeEditor();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Where the text area of the editor window lies in it. Main thread.
+    static QRect textArea(QuorShell *shell)
+    {
+        QWidget *view = shell->textWidget()->viewport();
+        return QRect(view->mapTo(shell, QPoint(0, 0)), view->size());
     }
 
 private:

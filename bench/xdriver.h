@@ -776,6 +776,95 @@ private:
     uint64_t lastHash = 0;
 };
 
+// Handles X events while waiting for a line of the program's output that
+// starts with prefix; its rest, or false.
+inline bool waitLine(XDriver &x, Spawned &program, const std::string &prefix, std::string &rest,
+                     double timeoutMs)
+{
+    const double end = nowMs() + timeoutMs;
+    std::string line;
+    while (nowMs() < end) {
+        x.pump(10);
+        while (program.readLine(line, 0)) {
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                rest = line.substr(prefix.size());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a program is on PATH.
+inline bool onPath(const std::string &program)
+{
+    const char *path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= folders.size()) {
+        size_t end = folders.find(':', at);
+        if (end == std::string::npos)
+            end = folders.size();
+        if (access((folders.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// vim in xterm, as the peer of the editor: xterm (80 x 24, a monospaced
+// fontconfig font of 12 points, as the editor's) runs vim with a private
+// HOME, so that vim reads only its own defaults (syntax colouring on).
+class VimInXterm
+{
+public:
+    // Starts it in folder with vim's arguments and waits until its screen is
+    // still and vim idle; false when it does not come up.
+    bool start(XDriver &x, const std::string &folder, const std::string &home,
+               const std::vector<std::string> &vimArguments)
+    {
+        std::vector<std::string> argv = {"xterm", "-name", "velmorandbenchvim", "-fa", "Monospace",
+                                         "-fs", "12", "-e", "vim", "-i", "NONE"};
+        argv.insert(argv.end(), vimArguments.begin(), vimArguments.end());
+        if (!xterm.start(argv, folder, {"HOME=" + home}))
+            return false;
+        if (!x.waitFor(
+                    [&] {
+                        window = x.findByClass("velmorandbenchvim");
+                        return window && x.mapped(window);
+                    },
+                    20000))
+            return false;
+        for (int i = 0; i < 200 && vim == 0; ++i) {
+            const std::vector<pid_t> children = childProcesses(xterm.pid);
+            if (!children.empty())
+                vim = children.front();
+            else
+                sleepMs(10);
+        }
+        x.watch(window, Rect());
+        return vim != 0 && x.settle(500, 120000, [this] { return busy(); });
+    }
+    // Whether vim used CPU since the last call.
+    bool busy()
+    {
+        const double now = cpuMs(vim);
+        const bool was = now - lastCpu > 2;
+        lastCpu = now;
+        return was;
+    }
+    // CPU time of xterm and vim, ms.
+    double cpu() const { return cpuMs(xterm.pid) + cpuMs(vim); }
+    void stop() { xterm.stop(); }
+
+    Spawned xterm;
+    pid_t vim = 0;
+    Window window = 0;
+
+private:
+    double lastCpu = 0;
+};
+
 // Statistics of a list of values.
 inline double percentileOf(std::vector<double> values, double p)
 {
