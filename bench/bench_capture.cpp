@@ -262,7 +262,8 @@ std::pair<double, double> appendCostsMs(ColorTextWidget *full, const QString &sy
 void figure(const char *name, const QString &ours, const QString &reference, const QString &ratio,
             const char *target)
 {
-    std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", name, qPrintable(ours), qPrintable(reference),
+    // Timed inside the program, not from the user's input to the screen.
+    std::printf("BENCH\tin-process: %s\t%s\t%s\t%s\t%s\n", name, qPrintable(ours), qPrintable(reference),
                 qPrintable(ratio), target);
 }
 
@@ -340,7 +341,7 @@ int main(int argc, char **argv)
                               : QString::asprintf(" (stopped after %.2f MB)",
                                                   double(f.paneBytes) / 1048576));
     };
-    figure("seq 1 2000000 shown (15 MB)", msText(seq.shownMs), qtTime(qtSeq),
+    figure("seq 1 2000000, first byte to --complete! painted", msText(seq.shownMs), qtTime(qtSeq),
            ratioText(seq.shownMs, qtSeq.shownMs),
            "< 1500 ms; <= 0.2x (>= 5x faster than QPlainTextEdit)");
     figure("memory after the seq flood", QString::asprintf("%.1f MB", double(seq.memoryKb) / 1024),
@@ -355,7 +356,7 @@ int main(int argc, char **argv)
     figure("paints per appended chunk, seq flood", QString::asprintf("%d paints", seq.paints),
            QString::asprintf("%d appends", seq.appends), ratioText(seq.paints, seq.appends),
            "<= 1x (at most one per turn)");
-    figure("one 20 MB line shown", msText(line.shownMs), qtTime(qtLine),
+    figure("one 20 MB line, first byte to --complete! painted", msText(line.shownMs), qtTime(qtLine),
            ratioText(line.shownMs, qtLine.shownMs), "no target; faster than QPlainTextEdit");
     figure("worst event-loop delay, 20 MB line", msText(line.worstDelayMs),
            QStringLiteral("QPlainTextEdit ") + msText(qtLine.worstDelayMs),
