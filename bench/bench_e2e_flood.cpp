@@ -79,23 +79,14 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000000;
-    const int rounds = qEnvironmentVariableIsEmpty("BENCH_E2E_ROUNDS")
-            ? 3
-            : qEnvironmentVariableIntValue("BENCH_E2E_ROUNDS");
+    const int rounds = e2e::environmentNumber("BENCH_E2E_ROUNDS", 3);
     const bool withPeer = qEnvironmentVariableIsEmpty("BENCH_SKIP_QT");
     e2e::Workbench bench;
     const QByteArray root = QFile::encodeName(bench.projectRoot());
-    const std::string script = root.toStdString() + "/flood";
-    {
-        QFile file(QString::fromStdString(script));
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write("#!/bin/sh\nexec seq 1 " + QByteArray::number(count) + "\n") < 0) {
-            std::fprintf(stderr, "cannot write the flood script\n");
-            return 1;
-        }
-        file.close();
-        chmod(script.c_str(), 0755);
-    }
+    const std::string script
+            = bench.addFile("flood", "#!/bin/sh\nexec seq 1 " + QByteArray::number(count) + "\n");
+    if (script.empty() || chmod(script.c_str(), 0755) != 0)
+        return 1;
 
     return bench.run([&]() -> int {
         xbench::XDriver x;
@@ -174,24 +165,15 @@ int main(int argc, char **argv)
         const std::string peerProgram = BENCH_BINARY_DIR "/peer_flood";
         auto peer = [&]() -> Round {
             Round round;
-            xbench::Spawned program;
-            std::string rest;
-            if (!program.start({peerProgram, root.toStdString(), "./flood",
-                                std::to_string(paneArea.w), std::to_string(paneArea.h)})
-                || !program.expect("WINDOW ", rest, 20000)) {
+            xbench::PeerProgram program;
+            if (!program.start(x, {peerProgram, root.toStdString(), "./flood",
+                                   std::to_string(paneArea.w), std::to_string(paneArea.h)})) {
                 std::fprintf(stderr, "bench_e2e_flood: the peer did not start\n");
                 return round;
             }
-            unsigned long id = 0;
-            xbench::Rect area;
-            std::sscanf(rest.c_str(), "%lu %d %d %d %d", &id, &area.x, &area.y, &area.w, &area.h);
-            x.raise(Window(id));
-            x.watch(Window(id), area);
-            x.settle(300, 5000);
-            int wx = 0, wy = 0;
-            x.rootPosition(Window(id), wx, wy);
-            const double start = x.click(wx + area.x + area.w / 2, wy + area.y + area.h / 2);
-            if (!xbench::waitLine(x, program, "DONE ", rest, 600000)) {
+            const double start = program.click(x);
+            std::string rest;
+            if (!xbench::waitLine(x, program.program, "DONE ", rest, 600000)) {
                 std::fprintf(stderr, "bench_e2e_flood: the peer did not finish\n");
                 x.unwatch();
                 return round;

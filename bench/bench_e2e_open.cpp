@@ -58,27 +58,19 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int lineCount = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int rounds = qEnvironmentVariableIsEmpty("BENCH_E2E_ROUNDS")
-            ? 3
-            : qEnvironmentVariableIntValue("BENCH_E2E_ROUNDS");
+    const int rounds = e2e::environmentNumber("BENCH_E2E_ROUNDS", 3);
     const bool withQt = qEnvironmentVariableIsEmpty("BENCH_SKIP_QT");
     const bool withVim = xbench::onPath("vim") && xbench::onPath("xterm");
     if (!withVim)
         std::printf("note: vim or xterm is not installed; vim in xterm is left out\n");
     e2e::Workbench bench;
     const std::string root = QFile::encodeName(bench.projectRoot()).toStdString();
-    const std::string path = root + "/big.c";
-    {
-        const QByteArray source = makePattern(lineCount);
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size()) {
-            std::fprintf(stderr, "cannot write the fixture\n");
-            return 1;
-        }
-        std::printf("fixture: %d lines, %.1f MB\n", lineCount, double(source.size()) / 1e6);
-    }
-    const std::string vimHome = QFile::encodeName(bench.folder()).toStdString() + "/vimhome";
-    QDir().mkpath(QString::fromStdString(vimHome));
+    const QByteArray source = makePattern(lineCount);
+    const std::string path = bench.addFile("big.c", source);
+    if (path.empty())
+        return 1;
+    std::printf("fixture: %d lines, %.1f MB\n", lineCount, double(source.size()) / 1e6);
+    const std::string vimHome = bench.peerHome();
 
     return bench.run([&]() -> int {
         xbench::XDriver x;
@@ -171,24 +163,15 @@ int main(int argc, char **argv)
 
         const std::string probe = BENCH_BINARY_DIR "/peer_open";
         auto qt = [&]() -> double {
-            xbench::Spawned program;
-            std::string rest;
-            if (!program.start({probe, path, std::to_string(textArea.w),
-                                std::to_string(textArea.h)})
-                || !program.expect("WINDOW ", rest, 20000)) {
+            xbench::PeerProgram program;
+            if (!program.start(x, {probe, path, std::to_string(textArea.w),
+                                   std::to_string(textArea.h)})) {
                 std::fprintf(stderr, "bench_e2e_open: the Qt probe did not start\n");
                 return -1;
             }
-            unsigned long id = 0;
-            xbench::Rect area;
-            std::sscanf(rest.c_str(), "%lu %d %d %d %d", &id, &area.x, &area.y, &area.w, &area.h);
-            x.raise(Window(id));
-            x.watch(Window(id), area);
-            x.settle(300, 5000);
-            int wx = 0, wy = 0;
-            x.rootPosition(Window(id), wx, wy);
-            const double start = x.click(wx + area.x + area.w / 2, wy + area.y + area.h / 2);
-            if (!xbench::waitLine(x, program, "DONE", rest, 600000)) {
+            const double start = program.click(x);
+            std::string rest;
+            if (!xbench::waitLine(x, program.program, "DONE", rest, 600000)) {
                 std::fprintf(stderr, "bench_e2e_open: the Qt probe did not finish\n");
                 x.unwatch();
                 return -1;
@@ -220,7 +203,9 @@ int main(int argc, char **argv)
         e2e::inMain([] { e2e::Workbench::closeEditors(); });
 
         const double shown = medianOf(results, &Round::ours);
-        bench::timeLine("open e2e: double click to first coloured frame, 1M-line C file", shown,
+        const QByteArray figure = "open e2e: double click to first coloured frame, "
+                + QByteArray::number(lineCount) + "-line C file";
+        bench::timeLine(figure.constData(), shown,
                         "vim in xterm (:e)", medianOf(results, &Round::vim), "<= 1x vim in xterm");
         bench::timeLine("open e2e: the same beside the Qt probe", shown, "QPlainTextEdit",
                         medianOf(results, &Round::qt), "faster than QPlainTextEdit");

@@ -86,25 +86,16 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int lineCount = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int keys = qEnvironmentVariableIsEmpty("BENCH_E2E_KEYS")
-            ? 300
-            : qEnvironmentVariableIntValue("BENCH_E2E_KEYS");
+    const int keys = e2e::environmentNumber("BENCH_E2E_KEYS", 300);
     const bool withVim = xbench::onPath("vim") && xbench::onPath("xterm");
     if (!withVim)
         std::printf("note: vim or xterm is not installed; vim in xterm is left out\n");
     e2e::Workbench bench;
     const std::string root = QFile::encodeName(bench.projectRoot()).toStdString();
-    const std::string path = root + "/big.c";
-    {
-        const QByteArray source = makePattern(lineCount);
-        QFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::WriteOnly) || file.write(source) != source.size()) {
-            std::fprintf(stderr, "cannot write the fixture\n");
-            return 1;
-        }
-    }
-    const std::string vimHome = QFile::encodeName(bench.folder()).toStdString() + "/vimhome";
-    QDir().mkpath(QString::fromStdString(vimHome));
+    const std::string path = bench.addFile("big.c", makePattern(lineCount));
+    if (path.empty())
+        return 1;
+    const std::string vimHome = bench.peerHome();
     const int line = (lineCount + 1) / 2 + 5; // from 0
     const int column = 10;
 

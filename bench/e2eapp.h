@@ -31,9 +31,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace e2e {
+
+// The whole number in the environment variable, or fallback when unset.
+inline int environmentNumber(const char *name, int fallback)
+{
+    return qEnvironmentVariableIsEmpty(name) ? fallback : qEnvironmentVariableIntValue(name);
+}
 
 // Runs fn in the program's main thread and waits for it.
 inline void inMain(const std::function<void()> &fn)
@@ -70,6 +77,26 @@ public:
 
     QString projectRoot() const { return root; }
     QString folder() const { return dir.path(); }
+
+    // Writes a file of the project's root; its path, empty when it failed.
+    std::string addFile(const char *name, const QByteArray &bytes) const
+    {
+        const QString path = root + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return std::string();
+        }
+        return QFile::encodeName(path).toStdString();
+    }
+
+    // An empty folder to be a peer's HOME (vim then reads only its defaults).
+    std::string peerHome() const
+    {
+        const QString home = dir.path() + QStringLiteral("/peerhome");
+        QDir().mkpath(home);
+        return QFile::encodeName(home).toStdString();
+    }
 
     // Runs the program in this thread and script in another; the script's
     // return value is the exit status. The program quits when script ends.

@@ -9,35 +9,16 @@
 // it) once shown, and "DONE <ms>" when the end is appended, with the worst
 // lateness of a 10 ms timer between the click and then.
 #include "capturedsyntax.h"
+#include "peerwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-class Starter : public QObject
-{
-public:
-    std::function<void()> onPress;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && onPress)
-            onPress();
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -55,16 +36,10 @@ int main(int argc, char **argv)
     edit.setReadOnly(true);
     CapturedHighlighter highlighter(edit.document());
     edit.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edit.show();
-    // The text area as large as the window's output pane.
-    const int extraWidth = edit.width() - edit.viewport()->width();
-    const int extraHeight = edit.height() - edit.viewport()->height();
-    edit.resize(QByteArray(argv[3]).toInt() + extraWidth, QByteArray(argv[4]).toInt() + extraHeight);
 
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worst = 0;
-    bool running = false;
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     ticks.setInterval(10);
@@ -89,31 +64,14 @@ int main(int argc, char **argv)
         std::printf("DONE %.1f\n", std::max(0.0, double(worst) / 1e6 - 10));
         std::fflush(stdout);
     });
-    Starter starter;
-    starter.onPress = [&] {
-        if (running)
-            return;
-        running = true;
+    // The text area as large as the window's output pane.
+    PeerWindow window(&edit, QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(), [&] {
         clock.start();
         last = 0;
         ticks.start();
         edit.moveCursor(QTextCursor::End);
         edit.insertPlainText(QStringLiteral("> ") + command + QStringLiteral("\n"));
         process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-    };
-    edit.viewport()->installEventFilter(&starter);
-
-    QTimer shown;
-    shown.setInterval(10);
-    QObject::connect(&shown, &QTimer::timeout, [&] {
-        if (!edit.windowHandle() || !edit.windowHandle()->isExposed())
-            return;
-        shown.stop();
-        const QPoint at = edit.viewport()->mapTo(&edit, QPoint(0, 0));
-        std::printf("WINDOW %llu %d %d %d %d\n", static_cast<unsigned long long>(edit.winId()),
-                    at.x(), at.y(), edit.viewport()->width(), edit.viewport()->height());
-        std::fflush(stdout);
     });
-    shown.start();
     return app.exec();
 }

@@ -7,32 +7,14 @@
 // it) once shown, and "DONE" when the event loop is reached after the text
 // was set.
 #include "cfixture.h"
+#include "peerwindow.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
-
-namespace {
-
-class Starter : public QObject
-{
-public:
-    std::function<void()> onPress;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && onPress)
-            onPress();
-        return false;
-    }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -47,17 +29,7 @@ int main(int argc, char **argv)
     font.setStyleHint(QFont::TypeWriter);
     edit.setFont(font);
     CHighlighter highlighter(edit.document());
-    edit.show();
-    const int extraWidth = edit.width() - edit.viewport()->width();
-    const int extraHeight = edit.height() - edit.viewport()->height();
-    edit.resize(QByteArray(argv[2]).toInt() + extraWidth, QByteArray(argv[3]).toInt() + extraHeight);
-
-    bool opened = false;
-    Starter starter;
-    starter.onPress = [&] {
-        if (opened)
-            return;
-        opened = true;
+    PeerWindow window(&edit, QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(), [&] {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             std::printf("FAILED\n");
@@ -69,20 +41,6 @@ int main(int argc, char **argv)
             std::printf("DONE\n");
             std::fflush(stdout);
         });
-    };
-    edit.viewport()->installEventFilter(&starter);
-
-    QTimer shown;
-    shown.setInterval(10);
-    QObject::connect(&shown, &QTimer::timeout, [&] {
-        if (!edit.windowHandle() || !edit.windowHandle()->isExposed())
-            return;
-        shown.stop();
-        const QPoint at = edit.viewport()->mapTo(&edit, QPoint(0, 0));
-        std::printf("WINDOW %llu %d %d %d %d\n", static_cast<unsigned long long>(edit.winId()),
-                    at.x(), at.y(), edit.viewport()->width(), edit.viewport()->height());
-        std::fflush(stdout);
     });
-    shown.start();
     return app.exec();
 }

@@ -795,6 +795,36 @@ inline bool waitLine(XDriver &x, Spawned &program, const std::string &prefix, st
     return false;
 }
 
+// One of the Qt peer programs (peer_*.cpp): started, its window (announced
+// as "WINDOW <id> <x> <y> <w> <h>") raised and watched until still.
+class PeerProgram
+{
+public:
+    bool start(XDriver &x, const std::vector<std::string> &argv)
+    {
+        std::string rest;
+        if (!program.start(argv) || !program.expect("WINDOW ", rest, 20000))
+            return false;
+        unsigned long id = 0;
+        std::sscanf(rest.c_str(), "%lu %d %d %d %d", &id, &area.x, &area.y, &area.w, &area.h);
+        window = Window(id);
+        x.raise(window);
+        x.watch(window, area);
+        return x.settle(300, 5000);
+    }
+    // Clicks in the middle of its text area; the time of the press.
+    double click(XDriver &x)
+    {
+        int wx = 0, wy = 0;
+        x.rootPosition(window, wx, wy);
+        return x.click(wx + area.x + area.w / 2, wy + area.y + area.h / 2);
+    }
+
+    Spawned program;
+    Window window = 0;
+    Rect area;
+};
+
 // Whether a program is on PATH.
 inline bool onPath(const std::string &program)
 {
