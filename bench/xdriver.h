@@ -561,13 +561,6 @@ public:
         if (display)
             XSync(display, False);
     }
-    // The region, when it becomes known only after the watch began.
-    void setRegion(Rect region)
-    {
-        area = region;
-        freeImage();
-        dirty = true;
-    }
     // Handles X events for up to waitMs, copying the region after damage (no
     // more often than every minGrabMs) and noting each changed frame.
     void pump(double waitMs)
