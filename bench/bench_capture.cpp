@@ -15,6 +15,7 @@
 // figure is then marked incomplete. BENCH_SKIP_QT=1 skips it, BENCH_SKIP_LINE=1
 // the 20 MB line.
 #include "benchline.h"
+#include "capturedsyntax.h"
 
 #include "capture/capturedialog.h"
 #include "common/globals.h"
@@ -27,8 +28,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
-#include <QSyntaxHighlighter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -187,43 +186,6 @@ Flood runInWindow(CaptureDialog &dialog, const QString &command)
     return result;
 }
 
-// The shipped captured-command syntax as Qt's highlighter.
-class CapturedHighlighter : public QSyntaxHighlighter
-{
-public:
-    explicit CapturedHighlighter(QTextDocument *document)
-        : QSyntaxHighlighter(document)
-    {
-        auto rule = [this](const char *pattern, Qt::GlobalColor color, bool bold) {
-            QTextCharFormat format;
-            format.setForeground(color);
-            if (bold)
-                format.setFontWeight(QFont::Bold);
-            rules.push_back({QRegularExpression(QString::fromLatin1(pattern)), format});
-        };
-        rule("^make.*", Qt::gray, false);
-        rule("^.*\\snote:.*", Qt::blue, false);
-        rule("^.*\\swarning:.*", Qt::darkYellow, true);
-        rule("^.*\\serror:.*", Qt::red, true);
-        rule("^.*\\*\\*\\*.*", Qt::red, true);
-    }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        for (const auto &r : rules) {
-            auto it = r.first.globalMatch(text);
-            while (it.hasNext()) {
-                const auto match = it.next();
-                setFormat(int(match.capturedStart()), int(match.capturedLength()), r.second);
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<QRegularExpression, QTextCharFormat>> rules;
-};
-
 // The same bytes appended to QPlainTextEdit, one chunk per event-loop turn;
 // stops after capMs (complete is then false).
 Flood runInPlainTextEdit(const QByteArray &bytes, double capMs)
@@ -300,7 +262,8 @@ std::pair<double, double> appendCostsMs(ColorTextWidget *full, const QString &sy
 void figure(const char *name, const QString &ours, const QString &reference, const QString &ratio,
             const char *target)
 {
-    std::printf("BENCH\t%s\t%s\t%s\t%s\t%s\n", name, qPrintable(ours), qPrintable(reference),
+    // Timed inside the program, not from the user's input to the screen.
+    std::printf("BENCH\tin-process: %s\t%s\t%s\t%s\t%s\n", name, qPrintable(ours), qPrintable(reference),
                 qPrintable(ratio), target);
 }
 
@@ -378,7 +341,7 @@ int main(int argc, char **argv)
                               : QString::asprintf(" (stopped after %.2f MB)",
                                                   double(f.paneBytes) / 1048576));
     };
-    figure("seq 1 2000000 shown (15 MB)", msText(seq.shownMs), qtTime(qtSeq),
+    figure("seq 1 2000000, first byte to --complete! painted", msText(seq.shownMs), qtTime(qtSeq),
            ratioText(seq.shownMs, qtSeq.shownMs),
            "< 1500 ms; <= 0.2x (>= 5x faster than QPlainTextEdit)");
     figure("memory after the seq flood", QString::asprintf("%.1f MB", double(seq.memoryKb) / 1024),
@@ -393,7 +356,7 @@ int main(int argc, char **argv)
     figure("paints per appended chunk, seq flood", QString::asprintf("%d paints", seq.paints),
            QString::asprintf("%d appends", seq.appends), ratioText(seq.paints, seq.appends),
            "<= 1x (at most one per turn)");
-    figure("one 20 MB line shown", msText(line.shownMs), qtTime(qtLine),
+    figure("one 20 MB line, first byte to --complete! painted", msText(line.shownMs), qtTime(qtLine),
            ratioText(line.shownMs, qtLine.shownMs), "no target; faster than QPlainTextEdit");
     figure("worst event-loop delay, 20 MB line", msText(line.worstDelayMs),
            QStringLiteral("QPlainTextEdit ") + msText(qtLine.worstDelayMs),

@@ -41,7 +41,9 @@ double percentile(std::vector<double> values, double p)
 void figureLine(const char *figure, const QString &ours, const QString &reference,
                 const QString &ratio, const char *target)
 {
-    bench::textLine(figure, ours.toUtf8(), reference.toUtf8(), ratio.toUtf8(), target);
+    // Timed inside the program, not from the user's input to the screen.
+    bench::textLine(("in-process: " + QByteArray(figure)).constData(), ours.toUtf8(), reference.toUtf8(),
+                    ratio.toUtf8(), target);
 }
 
 QString msText(double value)
@@ -196,8 +198,8 @@ int main(int argc, char **argv)
                                   : QString::number(ours / theirs, 'f', 2) + QStringLiteral("x"),
                    target);
     };
-    keyFigure("editor keystroke with backups, median", 0.5, "< 1 ms");
-    keyFigure("editor keystroke with backups, 99th percentile", 0.99, "< 16 ms");
+    keyFigure("editor keystroke (handleKey and paint) with backups, median", 0.5, "< 1 ms");
+    keyFigure("editor keystroke (handleKey and paint) with backups, 99th percentile", 0.99, "< 16 ms");
 
     // Save (the text is modified by the typing) against cp of the same file.
     timer.restart();
