@@ -19,6 +19,7 @@
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"
 #include "textview/search.h"
+#include "textview/textmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,20 +124,6 @@ QString msText(double value, const QString &prefix = QString())
     return prefix + QString::fromLatin1(bench::ms(value));
 }
 
-// One line as the whole text.
-class OneLine : public LineSource
-{
-public:
-    explicit OneLine(QByteArray text)
-        : text(std::move(text))
-    { }
-    int lineCount() const override { return 1; }
-    const QByteArray &line(int) const override { return text; }
-
-private:
-    QByteArray text;
-};
-
 // Expressions whose starred atoms all match the long run of a line that then
 // ends differently, searched forward from the line's start and in reverse from
 // its middle (where the search reads the line back from its end), each beside
@@ -171,7 +158,8 @@ void longLineSearches(const QTemporaryDir &dir)
                            : QByteArray("-");
     };
     for (const Case &c : cases) {
-        const OneLine line(QByteArray(run, 'a') + c.ending);
+        TextModel line;
+        line.setText(QByteArray(run, 'a') + c.ending);
         const QString path = dir.filePath(QStringLiteral("long.txt"));
         if (!writeFile(path, line.line(0) + '\n')) {
             std::fprintf(stderr, "cannot write the long line\n");

@@ -10,6 +10,7 @@
 #include "textview/regexp.h"
 #include "textview/search.h"
 #include "textview/searchreplace.h"
+#include "textview/textmodel.h"
 #include "textview/xselection.h"
 
 #include <QCheckBox>
@@ -86,20 +87,6 @@ public:
                         .arg(int(r.regularExpression));
     }
     QStringList log;
-};
-
-// One line as the whole text.
-class OneLine : public LineSource
-{
-public:
-    explicit OneLine(QByteArray text)
-        : text(std::move(text))
-    { }
-    int lineCount() const override { return 1; }
-    const QByteArray &line(int) const override { return text; }
-
-private:
-    QByteArray text;
 };
 
 // A column of a line whose run of "a" is `run` long: a sum of numbers, "R"
@@ -335,7 +322,8 @@ void TestSearch::manyStarsOverLongLines()
 
     const TextSearch search(QString::fromLatin1(pattern), true, true);
     for (const int length : {10, run}) {
-        const OneLine line(QByteArray(length, 'a') + ending);
+        TextModel line;
+        line.setText(QByteArray(length, 'a') + ending);
         QString want = QStringLiteral("-");
         if (found != want) {
             want = QStringLiteral("0.%1+%2")
