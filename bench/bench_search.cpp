@@ -7,7 +7,9 @@
 //  - Replace All of a word with 100,000 occurrences, and the undo of one;
 //  - a keystroke with its repaint in the middle of the file, and a full
 //    viewport paint, with Continuous wrap on;
-//  - a cursor move beside an unmatched bracket at the top of the file.
+//  - a cursor move beside an unmatched bracket at the top of the file;
+//  - regular expressions with many starred atoms over a 17 MB line, forward
+//    from its start and in reverse from its end, beside grep -E on that line.
 // Run a Release build, under xvfb-run for the figures with an X server:
 //   bench_search [lines]
 #include "benchline.h"
@@ -17,6 +19,7 @@
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"
 #include "textview/search.h"
+#include "textview/textmodel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -121,6 +124,70 @@ QString msText(double value, const QString &prefix = QString())
     return prefix + QString::fromLatin1(bench::ms(value));
 }
 
+// Expressions whose starred atoms all match the long run of a line that then
+// ends differently, searched forward from the line's start and in reverse from
+// its middle (where the search reads the line back from its end), each beside
+// grep -E on a file of that line.
+void longLineSearches(const QTemporaryDir &dir)
+{
+    const int run = 17000000;
+    const int middle = run / 2;
+    struct Case
+    {
+        const char *name;
+        QByteArray pattern;
+        QByteArray ending;
+        QByteArray forward; // the hit, as "line.col+length" or "-"
+        QByteArray reverse;
+    };
+    QByteArray stars59;
+    for (int i = 0; i < 59; ++i)
+        stars59 += "a*";
+    const QByteArray whole = "0.0+" + QByteArray::number(run + 1);
+    const QByteArray back = "0." + QByteArray::number(middle) + "+"
+            + QByteArray::number(run + 1 - middle);
+    const std::vector<Case> cases = {
+            {"a* 59 times then c, a line of a then bc", stars59 + "c", "bc",
+             "0." + QByteArray::number(run + 1) + "+1", "-"},
+            {"a* 8 times then c, a line of a then c", "a*a*a*a*a*a*a*a*c", "c", whole, back},
+            {"a*a*c, a line of a then c", "a*a*c", "c", whole, back},
+    };
+    auto hitText = [](const SearchHit &hit) {
+        return hit.found() ? QByteArray::number(hit.line) + "." + QByteArray::number(hit.col) + "+"
+                        + QByteArray::number(hit.length)
+                           : QByteArray("-");
+    };
+    for (const Case &c : cases) {
+        TextModel line;
+        line.setText(QByteArray(run, 'a') + c.ending);
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        if (!writeFile(path, line.line(0) + '\n')) {
+            std::fprintf(stderr, "cannot write the long line\n");
+            return;
+        }
+        const TextSearch search(QString::fromLatin1(c.pattern), true, true);
+        const double grep = commandMs({"grep", "-E", c.pattern.toStdString(), path.toStdString()});
+        for (const bool reverse : {false, true}) {
+            SearchHit hit;
+            const double ours = bench::medianMs(3, [&] {
+                hit = reverse ? search.find(line, 0, middle, true) : search.find(line, 0, 0, false);
+            });
+            const QByteArray &want = reverse ? c.reverse : c.forward;
+            if (hitText(hit) != want)
+                std::fprintf(stderr, "(%s: found %s, not %s)\n", c.name, hitText(hit).constData(),
+                             want.constData());
+            figureLine(QStringLiteral("find %1 %2, %3 MB, %4")
+                               .arg(QLatin1String(reverse ? "in reverse from the middle" : "forward"),
+                                    QLatin1String(c.name))
+                               .arg(line.line(0).size() / 1e6, 0, 'f', 0)
+                               .arg(want == "-" ? QStringLiteral("no match there")
+                                                : QStringLiteral("found")),
+                       msText(ours), msText(grep, QStringLiteral("grep -E ")), ours / grep,
+                       "< 500 ms");
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,6 +264,7 @@ int main(int argc, char **argv)
              true,
              {"grep", "-n", "-E", regex, file}},
     };
+    longLineSearches(dir);
     for (const Find &f : finds) {
         const double ours = findMs(f.pattern, f.caseSensitive, f.regex);
         const double grep = commandMs(f.grep);

@@ -1,9 +1,12 @@
 // The regular-expression engine, against a small reference matcher of the
 // documented dialect (see textview/regexp.h) written the plain way: parse into
 // character sets with quantifiers, then a recursive greedy backtracking match.
-// Short patterns over short lines are compared call by call; any line up to a
-// few KB is timed. Constructs whose reading the dialect leaves open are not
-// compared.
+// Short patterns over short lines are compared call by call, forward and
+// backward; constructs whose reading the dialect leaves open are not compared.
+// The pattern is also run with 64 atoms in front that match no byte of the
+// line, which changes no answer but takes the engine's path for long patterns:
+// it must answer as the short one does, on any line. Any line up to a few KB
+// is timed.
 // Input: flags, pattern, NUL, line.
 #include "fuzzsupport.h"
 
@@ -50,6 +53,23 @@ public:
             if (anchorStart && p != (indexIsStart ? index : 0))
                 continue;
             const int n = matchAt(line, p, indexIsStart);
+            if (n == -2)
+                return -2;
+            if (n >= 0) {
+                *len = n;
+                return p;
+            }
+        }
+        return -1;
+    }
+
+    // As RegExp::matchBackward; -2 as above.
+    int matchBackward(const QByteArray &line, int from, int *len)
+    {
+        if (!valid || from < 0 || from > line.size())
+            return -1;
+        for (int p = from; p >= 0; --p) {
+            const int n = matchAt(line, p, true);
             if (n == -2)
                 return -2;
             if (n >= 0) {
@@ -300,6 +320,31 @@ QByteArray show(const QByteArray &pattern, const QByteArray &line, int index, bo
             + (indexIsStart ? " index-is-start" : "");
 }
 
+QByteArray answer(int pos, int len)
+{
+    return QByteArray::number(pos) + (pos >= 0 ? "+" + QByteArray::number(len) : QByteArray());
+}
+
+// The pattern with 64 atoms "\xHH*" in front (after a "^"), HH a byte that
+// (in either case, when case is folded) the line does not hold: they take
+// nothing, so every answer stays the same, and a quantifier misplaced at the
+// pattern's start stays misplaced. Empty when the line holds every byte.
+QByteArray padded(const QByteArray &pattern, const QByteArray &line)
+{
+    bool present[256] = {};
+    for (char c : line)
+        present[uchar(c)] = true;
+    for (int b = 0; b < 256; ++b) {
+        const int other = latin1OtherCase(b);
+        if (present[b] || (other >= 0 && present[other]))
+            continue;
+        const QByteArray atom = "\\x" + QByteArray::number(b, 16).rightJustified(2, '0') + "*";
+        const int at = pattern.startsWith('^') ? 1 : 0;
+        return pattern.left(at) + atom.repeated(64) + pattern.mid(at);
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -313,12 +358,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const RegExp rx(pattern, cs);
     Reference ref(pattern, cs);
+    const int step = 1 + (flags >> 4);
 
     if (pattern.size() <= 24 && line.size() <= 64 && !ref.unsure) {
         fuzz::check(rx.isValid() == ref.valid, "validity differs from the reference",
                     show(pattern, line, 0, cs, indexIsStart) + " engine "
                             + (rx.isValid() ? "valid" : "invalid"));
-        for (int index = 0; index <= line.size(); index += 1 + (flags >> 4)) {
+        for (int index = 0; index <= line.size(); index += step) {
             int len = -1;
             int refLen = -1;
             const int got = rx.match(line, index, &len, indexIsStart);
@@ -329,9 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (got != want || (got >= 0 && len != refLen))
                 fuzz::fail("match differs from the reference",
                            show(pattern, line, index, cs, indexIsStart) + ": engine "
-                                   + QByteArray::number(got) + "+" + QByteArray::number(len)
-                                   + ", reference " + QByteArray::number(want) + "+"
-                                   + QByteArray::number(refLen));
+                                   + answer(got, len) + ", reference " + answer(want, refLen));
             const int at = rx.matchAt(line, index, indexIsStart);
             const int refAt = ref.matchAt(line, index, indexIsStart);
             if (refAt != -2 && at != refAt)
@@ -339,6 +383,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            show(pattern, line, index, cs, indexIsStart) + ": engine "
                                    + QByteArray::number(at) + ", reference "
                                    + QByteArray::number(refAt));
+            const int back = rx.matchBackward(line, index, &len);
+            const int refBack = ref.matchBackward(line, index, &refLen);
+            if (refBack != -2 && (back != refBack || (back >= 0 && len != refLen)))
+                fuzz::fail("matchBackward differs from the reference",
+                           show(pattern, line, index, cs, indexIsStart) + ": engine "
+                                   + answer(back, len) + ", reference "
+                                   + answer(refBack, refLen));
+        }
+    }
+
+    // The long form of the pattern, on every line short enough to try each
+    // index of.
+    const QByteArray longPattern = padded(pattern, line);
+    if (!longPattern.isEmpty() && line.size() <= 512) {
+        const RegExp wide(longPattern, cs);
+        fuzz::check(wide.isValid() == rx.isValid(), "validity differs with atoms in front",
+                    show(longPattern, line, 0, cs, indexIsStart));
+        for (int index = 0; index <= line.size(); index += step) {
+            int len = -1;
+            int wideLen = -1;
+            const int got = rx.match(line, index, &len, indexIsStart);
+            const int wideGot = wide.match(line, index, &wideLen, indexIsStart);
+            if (got != wideGot || (got >= 0 && len != wideLen))
+                fuzz::fail("match differs with atoms in front",
+                           show(longPattern, line, index, cs, indexIsStart) + ": "
+                                   + answer(wideGot, wideLen) + ", without them "
+                                   + answer(got, len));
+            const int back = rx.matchBackward(line, index, &len);
+            const int wideBack = wide.matchBackward(line, index, &wideLen);
+            if (back != wideBack || (back >= 0 && len != wideLen))
+                fuzz::fail("matchBackward differs with atoms in front",
+                           show(longPattern, line, index, cs, indexIsStart) + ": "
+                                   + answer(wideBack, wideLen) + ", without them "
+                                   + answer(back, len));
         }
     }
 
@@ -347,6 +425,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::withinBudget("RegExp::match over the line", 50.0, [&] {
         int len = 0;
         rx.match(line, 0, &len, indexIsStart);
+        rx.matchBackward(line, int(line.size()), &len);
     });
     return 0;
 }

@@ -53,6 +53,7 @@ void KeystrokeList::addKeystroke(int key, int ascii, int state)
 void KeystrokeList::addCommand(int code)
 {
     Keystroke entry;
+    entry.commandEntry = true;
     entry.command = code;
     list.append(entry);
 }
@@ -60,6 +61,7 @@ void KeystrokeList::addCommand(int code)
 void KeystrokeList::addCommand(int code, const QString &text)
 {
     Keystroke entry;
+    entry.commandEntry = true;
     entry.command = code;
     entry.text = text;
     list.append(entry);
@@ -68,6 +70,7 @@ void KeystrokeList::addCommand(int code, const QString &text)
 void KeystrokeList::addFindCommand(const FindRequest &request)
 {
     Keystroke entry;
+    entry.commandEntry = true;
     entry.command = MacroCommand::Find;
     entry.find = request;
     list.append(entry);
@@ -76,6 +79,7 @@ void KeystrokeList::addFindCommand(const FindRequest &request)
 void KeystrokeList::addReplaceCommand(const ReplaceRequest &request)
 {
     Keystroke entry;
+    entry.commandEntry = true;
     entry.command = MacroCommand::Replace;
     entry.replace = request;
     list.append(entry);

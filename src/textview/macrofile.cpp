@@ -6,11 +6,11 @@
 
 bool operator==(const Keystroke &a, const Keystroke &b)
 {
-    if (a.command != b.command)
+    if (a.isCommand() != b.isCommand())
         return false;
     if (!a.isCommand())
         return a.key == b.key && a.ascii == b.ascii && a.state == b.state;
-    if (a.text != b.text)
+    if (a.command != b.command || a.text != b.text)
         return false;
     if (a.command == 5)
         return a.find.pattern == b.find.pattern && a.find.direction == b.find.direction
@@ -96,7 +96,7 @@ private:
 };
 
 // The entry whose tag stands at word i: false when it does not lie whole
-// within the data or its command is unknown; else *next is the word after it.
+// within the data; else *next is the word after it.
 bool readEntry(const Reader &in, qsizetype i, Keystroke *entry, qsizetype *next)
 {
     const qsizetype n = in.wordCount();
@@ -114,8 +114,7 @@ bool readEntry(const Reader &in, qsizetype i, Keystroke *entry, qsizetype *next)
     if (i + 5 >= n)
         return false;
     const qint32 code = in.number(i + 5);
-    if (code < 0 || code > MacroFile::LastCommand)
-        return false;
+    entry->commandEntry = true;
     entry->command = code;
     QString text;
     qsizetype at = 0;

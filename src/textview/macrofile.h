@@ -29,12 +29,15 @@ struct Keystroke
     int key = 0; // the key code (keys.h); 0 in a command entry
     int ascii = 0; // the character code; 0 in a command entry
     int state = 0; // the modifier state; 0 in a command entry
-    int command = -1; // -1 in a key entry, else the command code 0..9
-    QString text; // Go to Line: the line number as typed; "" for the others
+    bool commandEntry = false; // a command, not a key
+    // The command's code: 0..9 from the widget; a file may hold any other
+    // number, which is kept (and written back) and replays as nothing.
+    int command = -1;
+    QString text; // Go to Line (or an unknown code): the text stored; "" for the others
     FindRequest find; // Find: the request as it was entered
     ReplaceRequest replace; // Replace: the request as it was entered
 
-    bool isCommand() const { return command >= 0; }
+    bool isCommand() const { return commandEntry; }
 };
 
 bool operator==(const Keystroke &a, const Keystroke &b);
@@ -47,7 +50,6 @@ namespace MacroFile {
 
 constexpr quint32 EntryTag = 0x9ABC9ABCu;
 constexpr quint32 FieldTag = 0xABCDABCDu;
-constexpr int LastCommand = 9;
 
 // The file of the entries, the end tag included.
 QByteArray write(const QList<Keystroke> &entries);
@@ -55,9 +57,10 @@ QByteArray write(const QList<Keystroke> &entries);
 // The entries of a file, in order. Every word and string is read where the
 // tags put it, and nothing beyond the data: reading ends at the first entry
 // that does not lie whole within it (a truncated file gives the entries
-// before the cut) and at the first command with an unknown code. An entry
-// tag inside an entry already read starts nothing; a string ends at its
-// first zero byte, and the field tag after it is looked for from there.
+// before the cut). A command of a code other than Find and Replace holds a
+// text, whatever its code. An entry tag inside an entry already read starts
+// nothing; a string ends at its first zero byte, and the field tag after it
+// is looked for from there.
 QList<Keystroke> read(QByteArrayView data);
 
 } // namespace MacroFile

@@ -1,6 +1,7 @@
 #include "textview/regexp.h"
 
 #include <cstring>
+#include <limits>
 
 int latin1OtherCase(int c)
 {
@@ -208,10 +209,21 @@ const unsigned char *findBytes(const unsigned char *s, size_t n, const QByteArra
 // The work done on this thread (see RegExp::workDone).
 thread_local qint64 workCount = 0;
 
-// Once a call has taken this many steps, failed states are remembered.
-constexpr qint64 MemoAfterSteps = 4096;
-// ... unless the table of states would exceed this many bits (8 MB).
-constexpr qint64 MemoMaxBits = qint64(1) << 26;
+void setPosition(std::vector<quint64> &words, qsizetype offset, int bit)
+{
+    words[size_t(offset + (bit >> 6))] |= quint64(1) << (bit & 63);
+}
+
+// Adds to the set `d` (one word) what its threads reach without reading: from
+// each run's lowest position held, every later one of the run and the
+// position after it. With the position after each run always counted as
+// held, subtracting the runs' first positions borrows exactly up to the
+// lowest position held in each run.
+inline quint64 closeRuns(quint64 d, quint64 first, quint64 last, quint64 blocks)
+{
+    const quint64 held = d | last;
+    return d | (blocks & (~(held - first) ^ held));
+}
 
 } // namespace
 
@@ -284,232 +296,391 @@ void RegExp::compile()
         quantifiable = true;
     }
     m_valid = true;
-    m_tail = int(m_nodes.size());
-    if (m_anchorEnd) {
-        ++m_tail;
-    } else {
-        while (m_tail > 0 && m_nodes[size_t(m_tail - 1)].quant != One)
-            --m_tail;
-    }
-    if (!m_nodes.empty() && m_nodes[0].quant == One && popCount(m_nodes[0].bits) == 1)
-        m_firstByte = lowestBit(m_nodes[0].bits);
-    QByteArray run;
-    for (const Node &node : m_nodes) {
-        if (node.quant == One && popCount(node.bits) == 1) {
-            run.append(char(lowestBit(node.bits)));
-            continue;
-        }
-        if (run.size() > m_required.size())
-            m_required = run;
-        run.clear();
-    }
-    if (run.size() > m_required.size())
-        m_required = run;
+    prepare();
 }
 
-namespace {
-
-struct Frame
+// What helps the matcher before and beside the threads: the quick scans, the
+// longest match, and the bit programs.
+void RegExp::prepare()
 {
-    int node;
-    int pos;
-    int alt; // the next alternative to try
-};
+    const int m = int(m_nodes.size());
+    QByteArray run;
+    int runAt = 0;
+    bool fixedOffset = true; // only single characters before the run
+    for (int k = 0; k <= m; ++k) {
+        if (k < m && m_nodes[size_t(k)].quant == One && popCount(m_nodes[size_t(k)].bits) == 1) {
+            if (run.isEmpty())
+                runAt = k;
+            run.append(char(lowestBit(m_nodes[size_t(k)].bits)));
+            continue;
+        }
+        if (run.size() > m_required.size()) {
+            m_required = run;
+            m_requiredAt = fixedOffset ? runAt : -1;
+        }
+        run.clear();
+        if (k < m && m_nodes[size_t(k)].quant != One)
+            fixedOffset = false;
+    }
 
-} // namespace
+    m_matchesEmpty = true;
+    for (const Node &node : m_nodes) {
+        for (int k = 0; k < 4; ++k)
+            m_firstSet[k] |= node.bits[k];
+        if (node.quant == One) {
+            m_matchesEmpty = false;
+            break;
+        }
+    }
+    if (popCount(m_firstSet) == 1)
+        m_firstByte = lowestBit(m_firstSet);
+    m_maxLength = m;
+    for (const Node &node : m_nodes) {
+        if (node.quant == Star)
+            m_maxLength = -1;
+    }
 
-// Depth-first search over (node, position) states, in the order of greedy
-// backtracking. A state's failure does not depend on how it was reached, so
-// failures can be remembered across start positions of one call.
-class RegExp::Matcher
+    if (m < 64) {
+        buildProgram(m_forward, false);
+        m_seed = closeRuns(1, m_forward.runFirst[0], m_forward.runLast[0], m_forward.runBlocks[0]);
+    }
+    buildProgram(m_backward, true);
+}
+
+// Position k of a program stands for node k going forward, and for node
+// m - k going backward, where m, the end of the pattern, is position m forward
+// and 0 backward. Going forward a thread at an optional node is also at the
+// next one; going backward a thread at a node is also at the optional node
+// before it.
+void RegExp::buildProgram(Program &program, bool reverse) const
+{
+    const int m = int(m_nodes.size());
+    const int words = (m + 1 + 63) / 64;
+    program.words = words;
+    program.test.assign(size_t(256 * words), 0);
+    program.stay.assign(size_t(words), 0);
+    program.runFirst.assign(size_t(words), 0);
+    program.runLast.assign(size_t(words), 0);
+    program.runBlocks.assign(size_t(words), 0);
+    for (int i = 0; i < m; ++i) {
+        const Node &node = m_nodes[size_t(i)];
+        const int position = reverse ? m - i : i;
+        for (int c = 0; c < 256; ++c) {
+            if (node.test(uchar(c)))
+                setPosition(program.test, qsizetype(c) * words, position);
+        }
+        if (node.quant == Star)
+            setPosition(program.stay, 0, position);
+    }
+    // Does a thread at position k reach k + 1 without reading?
+    const auto passes = [&](int k) {
+        return m_nodes[size_t(reverse ? m - 1 - k : k)].quant != One;
+    };
+    for (int k = 0; k < m;) {
+        if (!passes(k)) {
+            ++k;
+            continue;
+        }
+        int after = k;
+        while (after < m && passes(after))
+            ++after;
+        setPosition(program.runFirst, 0, k);
+        setPosition(program.runLast, 0, after);
+        for (int b = k; b <= after; ++b)
+            setPosition(program.runBlocks, 0, b);
+        k = after;
+    }
+}
+
+// The threads of a forward search over a pattern of fewer than 64 nodes, in
+// the order that backtracking would try them: by start, and within a start
+// by node (a thread further back has taken more characters at an earlier
+// quantifier). Each start's threads are one word; a position is held by the
+// earliest start that reaches it, since later ones would only repeat what it
+// does. Starts hold different positions, at least one each: 64 at most.
+class RegExp::Narrow
 {
 public:
-    Matcher(const RegExp &rx, const unsigned char *s, int n, qint64 *budget)
-        : rx(rx)
-        , nodes(rx.m_nodes.data())
-        , m(int(rx.m_nodes.size()))
-        , tail(rx.m_tail)
-        , s(s)
-        , n(n)
-        , budget(budget)
-        , st(stack())
-        , startBudget(*budget)
+    explicit Narrow(const RegExp &rx)
+        : test(rx.m_forward.test.data())
+        , stay(rx.m_forward.stay[0])
+        , first(rx.m_forward.runFirst[0])
+        , last(rx.m_forward.runLast[0])
+        , blocks(rx.m_forward.runBlocks[0])
+        , seed(rx.m_seed)
+        , end(quint64(1) << rx.m_nodes.size())
     { }
-    ~Matcher() { workCount += startBudget - *budget; }
-    Q_DISABLE_COPY_MOVE(Matcher)
+    Q_DISABLE_COPY_MOVE(Narrow)
 
-    bool exhausted = false;
-
-    // The end of the match starting at `start`, or -1.
-    int tryAt(int start)
+    bool empty() const { return count == 0; }
+    int size() const { return count; }
+    // The threads of a start at p, after all others.
+    void add(int p)
     {
-        st.clear();
-        st.push_back({0, start, 0});
-        while (!st.empty()) {
-            Frame &f = st.back();
-            const int i = f.node;
-            const int j = f.pos;
-            if (i >= tail) {
-                // Greedy "*" and "?" with nothing after them that can fail.
-                int e = j;
-                for (int k = i; k < m; ++k) {
-                    if (nodes[k].quant == Star) {
-                        while (e < n && nodes[k].test(s[e]))
-                            ++e;
-                    } else if (e < n && nodes[k].test(s[e])) {
-                        ++e;
-                    }
-                }
-                *budget -= e - j;
-                return e;
-            }
-            if (i == m) {
-                if (!rx.m_anchorEnd || j == n)
-                    return j;
-                st.pop_back();
-                continue;
-            }
-            if (f.alt == 0) {
-                if (--*budget < 0) {
-                    exhausted = true;
-                    return -1;
-                }
-                if (memo) {
-                    if (known(i, j)) {
-                        st.pop_back();
-                        continue;
-                    }
-                } else if (++steps > MemoAfterSteps) {
-                    startMemo();
-                }
-            }
-            const Node &nd = nodes[i];
-            const bool can = j < n && nd.test(s[j]);
-            switch (nd.quant) {
-            case One:
-                if (f.alt == 0 && can) {
-                    f.alt = 2;
-                    st.push_back({i + 1, j + 1, 0});
-                    continue;
-                }
-                break;
-            case Opt:
-            case Star:
-                // First the character taken (a star stays on its node to take
-                // more), then the node skipped.
-                if (f.alt == 0) {
-                    f.alt = 1;
-                    if (can) {
-                        st.push_back({nd.quant == Star ? i : i + 1, j + 1, 0});
-                        continue;
-                    }
-                }
-                if (f.alt == 1) {
-                    f.alt = 2;
-                    st.push_back({i + 1, j, 0});
-                    continue;
-                }
-                break;
-            }
-            if (memo)
-                remember(i, j);
-            st.pop_back();
+        const quint64 set = seed & ~held;
+        if (set) {
+            starts[count] = {p, set};
+            ++count;
+            held |= set;
         }
-        return -1;
+    }
+    void restart(int p)
+    {
+        count = 0;
+        held = 0;
+        add(p);
+    }
+    // Threads at the pattern's end stop there. With `counts`, the first one
+    // is a match (its *start returned), and the threads after it can only
+    // find later ones: they end too.
+    bool finish(bool counts, int *start)
+    {
+        if (!(held & end))
+            return false;
+        bool found = false;
+        int k = 0;
+        held = 0;
+        for (int i = 0; i < count; ++i) {
+            Start t = starts[i];
+            if (t.set & end) {
+                t.set &= ~end;
+                if (counts) {
+                    found = true;
+                    *start = t.start;
+                    count = i + 1;
+                }
+            }
+            if (t.set) {
+                starts[k++] = t;
+                held |= t.set;
+            }
+        }
+        count = k;
+        return found;
+    }
+    void step(unsigned char c)
+    {
+        const quint64 takes = test[c];
+        quint64 taken = 0;
+        int k = 0;
+        for (int i = 0; i < count; ++i) {
+            const quint64 x = starts[i].set & takes;
+            if (!x)
+                continue;
+            const quint64 set = closeRuns(((x & ~stay) << 1) | (x & stay), first, last, blocks)
+                    & ~taken;
+            if (set) {
+                taken |= set;
+                starts[k++] = {starts[i].start, set};
+            }
+        }
+        count = k;
+        held = taken;
     }
 
 private:
-    static std::vector<Frame> &stack()
+    struct Start
     {
-        static thread_local std::vector<Frame> frames;
-        return frames;
+        int start;
+        quint64 set;
+    };
+    const quint64 *test;
+    const quint64 stay;
+    const quint64 first;
+    const quint64 last;
+    const quint64 blocks;
+    const quint64 seed;
+    const quint64 end;
+    Start starts[64];
+    int count = 0;
+    quint64 held = 0;
+};
+
+// The same for a longer pattern: the threads one by one, in that order, each
+// node held by one thread at most, and so work and memory in proportion to
+// the pattern.
+class RegExp::Wide
+{
+public:
+    explicit Wide(const RegExp &rx)
+        : nodes(rx.m_nodes.data())
+        , m(int(rx.m_nodes.size()))
+        , mark(size_t(m) + 1, -1)
+    {
+        threads.reserve(size_t(m) + 1);
+        next.reserve(size_t(m) + 1);
+    }
+    Q_DISABLE_COPY_MOVE(Wide)
+
+    bool empty() const { return threads.empty(); }
+    int size() const { return int(threads.size()); }
+    void add(int p) { add(threads, 0, p); }
+    void restart(int p)
+    {
+        threads.clear();
+        ++generation;
+        ended = -1;
+        add(p);
+    }
+    bool finish(bool counts, int *start)
+    {
+        if (ended < 0)
+            return false;
+        const size_t i = size_t(ended);
+        ended = -1;
+        if (counts) {
+            *start = threads[i].start;
+            threads.resize(i);
+            return true;
+        }
+        threads.erase(threads.begin() + qsizetype(i));
+        return false;
+    }
+    void step(unsigned char c)
+    {
+        ++generation;
+        ended = -1;
+        next.clear();
+        for (const Thread &t : threads) {
+            if (t.node < m && nodes[t.node].test(c))
+                add(next, nodes[t.node].quant == Star ? t.node : t.node + 1, t.start);
+        }
+        threads.swap(next);
     }
 
-    void startMemo()
+private:
+    struct Thread
     {
-        const qint64 bits = qint64(m + 1) * (n + 1);
-        if (bits > MemoMaxBits)
-            return;
-        static thread_local std::vector<quint64> table;
-        table.assign(size_t((bits + 63) / 64), 0);
-        memo = table.data();
-        // Clearing the table is work too: one step per 64 bytes.
-        *budget -= bits / 512;
-    }
-    bool known(int i, int j) const
+        int node;
+        int start;
+    };
+    void add(std::vector<Thread> &list, int node, int start)
     {
-        const qint64 k = qint64(i) * (n + 1) + j;
-        return (memo[k >> 6] >> (k & 63)) & 1;
-    }
-    void remember(int i, int j)
-    {
-        const qint64 k = qint64(i) * (n + 1) + j;
-        memo[k >> 6] |= quint64(1) << (k & 63);
+        for (;; ++node) {
+            if (mark[size_t(node)] == generation)
+                return; // held, and so are the nodes after it
+            mark[size_t(node)] = generation;
+            if (node == m)
+                ended = int(list.size());
+            list.push_back({node, start});
+            if (node == m || nodes[node].quant == One)
+                return;
+        }
     }
 
-    const RegExp &rx;
     const Node *nodes;
     const int m;
-    const int tail;
-    const unsigned char *s;
-    const int n;
-    qint64 *budget;
-    std::vector<Frame> &st;
-    const qint64 startBudget;
-    qint64 steps = 0;
-    quint64 *memo = nullptr;
+    std::vector<int> mark; // the generation in which each node was last taken
+    int generation = 0;
+    int ended = -1; // the thread at the pattern's end, or -1
+    std::vector<Thread> threads;
+    std::vector<Thread> next;
 };
+
+// The first position from p to `to` where a thread started there can read a
+// character, or the line's end when one started there matches; -1 when none.
+int RegExp::nextStart(const unsigned char *s, int n, int p, int to) const
+{
+    const int last = qMin(to, n - 1);
+    if (p <= last) {
+        const unsigned char *hit = nullptr;
+        if (m_firstByte >= 0) {
+            hit = static_cast<const unsigned char *>(
+                    std::memchr(s + p, m_firstByte, size_t(last - p + 1)));
+        } else {
+            for (const unsigned char *q = s + p; q <= s + last && !hit; ++q) {
+                if ((m_firstSet[*q >> 6] >> (*q & 63)) & 1)
+                    hit = q;
+            }
+        }
+        workCount += (hit ? int(hit - s) : last + 1) - p;
+        if (hit)
+            return int(hit - s);
+    }
+    return p <= n && to >= n && m_matchesEmpty ? n : -1;
+}
+
+// Threads go through the line in step: at each position the threads there
+// see whether they are at the end of the pattern, then read the character,
+// then a thread of the next start joins them (while no match is known). The
+// first thread at the end is the match that backtracking would find unless
+// a thread before it in the order finds one later; those after it are
+// dropped. Once every thread is gone the last match seen is the answer.
+template<typename Threads>
+int RegExp::scan(Threads &threads, const unsigned char *s, int n, int from, int to, int *len,
+                 qint64 *budget) const
+{
+    const qint64 limit = budget ? *budget : std::numeric_limits<qint64>::max();
+    qint64 steps = 0;
+    int start = -1;
+    int end = -1;
+    int p = from;
+    threads.restart(p);
+    for (;;) {
+        int ending = -1;
+        if (threads.finish(!m_anchorEnd || p == n, &ending)) {
+            start = ending;
+            end = p;
+        }
+        if (threads.empty()) {
+            if (start >= 0)
+                break;
+            p = nextStart(s, n, p + 1, to);
+            if (p < 0)
+                break;
+            threads.restart(p);
+            continue;
+        }
+        if (p == n)
+            break;
+        steps += threads.size();
+        if (steps > limit) {
+            start = -1;
+            break;
+        }
+        threads.step(s[p]);
+        ++p;
+        if (start < 0 && p <= to)
+            threads.add(p);
+    }
+    workCount += steps;
+    if (budget)
+        *budget -= steps;
+    if (start >= 0 && len)
+        *len = end - start;
+    return start;
+}
 
 int RegExp::run(const QByteArray &line, int from, int to, int *len, qint64 *budget) const
 {
-    if (*budget <= 0)
+    if (budget && *budget <= 0)
         return -1;
     const auto *s = reinterpret_cast<const unsigned char *>(line.constData());
     const int n = int(line.size());
     // Every match starts at or after `from` and contains the required run.
     if (!m_required.isEmpty()) {
-        if (from > n)
-            return -1;
         const unsigned char *found = findBytes(s + from, size_t(n - from), m_required);
         workCount += found ? found - (s + from) + m_required.size() : n - from;
         if (!found)
             return -1;
-    }
-    Matcher matcher(*this, s, n, budget);
-    const bool firstNeeded = !m_nodes.empty() && m_nodes[0].quant == One;
-    for (int j = from; j <= to; ++j) {
-        if (firstNeeded) {
-            if (j >= n)
-                break;
-            if (m_firstByte >= 0) {
-                const auto *hit = static_cast<const unsigned char *>(
-                        std::memchr(s + j, m_firstByte, size_t(n - j)));
-                workCount += hit ? hit - (s + j) + 1 : n - j;
-                if (!hit)
-                    break;
-                j = int(hit - s);
-                if (j > to)
-                    break;
-            } else if (!m_nodes[0].test(s[j])) {
-                continue;
-            }
+        if (m_requiredAt >= 0) {
+            const int earliest = int(found - s) - m_requiredAt;
+            if (earliest > to)
+                return -1;
+            from = qMax(from, earliest);
         }
-        const int e = matcher.tryAt(j);
-        if (e >= 0) {
-            if (len)
-                *len = e - j;
-            return j;
-        }
-        if (matcher.exhausted)
-            return -1;
     }
-    return -1;
+    if (m_nodes.size() < 64) {
+        Narrow threads(*this);
+        return scan(threads, s, n, from, to, len, budget);
+    }
+    Wide threads(*this);
+    return scan(threads, s, n, from, to, len, budget);
 }
 
 int RegExp::match(const QByteArray &line, int index, int *len, bool indexIsStart) const
 {
-    qint64 budget = DefaultStepLimit;
-    return match(line, index, len, indexIsStart, &budget);
+    return match(line, index, len, indexIsStart, nullptr);
 }
 
 int RegExp::match(const QByteArray &line, int index, int *len, bool indexIsStart,
@@ -525,63 +696,108 @@ int RegExp::match(const QByteArray &line, int index, int *len, bool indexIsStart
     return run(line, index, int(line.size()), len, budget);
 }
 
+// The greatest p at or below `top` from which the pattern matches something
+// that ends at or before `hi` (and at the line's end, when the pattern is
+// anchored there, which is then `hi`), or -1. The positions that can match
+// from p are worked out from those that can from p + 1, from `hi` down. With
+// `Words` above 0 the sets have that many words, else as many as needed.
+template<int Words>
+int RegExp::lastStart(const unsigned char *s, int hi, int top) const
+{
+    const Program &pr = m_backward;
+    const int words = Words > 0 ? Words : pr.words;
+    const int m = int(m_nodes.size());
+    quint64 inPlace[Words > 0 ? Words : 4] = {};
+    std::vector<quint64> onHeap;
+    quint64 *r = inPlace;
+    if (Words <= 0 && words > 4) {
+        onHeap.assign(size_t(words), 0);
+        r = onHeap.data();
+    }
+    const quint64 *first = pr.runFirst.data();
+    const quint64 *last = pr.runLast.data();
+    const quint64 *blocks = pr.runBlocks.data();
+    const quint64 *stay = pr.stay.data();
+    const size_t startWord = size_t(m >> 6);
+    const quint64 startBit = quint64(1) << (m & 63);
+    // Position 0, the pattern's end, is reached at every place from which a
+    // match may end there.
+    const quint64 ending = m_anchorEnd ? 0 : 1;
+    const auto close = [&] {
+        quint64 borrow = 0;
+        for (int k = 0; k < words; ++k) {
+            const quint64 held = r[k] | last[k];
+            const quint64 diff = held - first[k] - borrow;
+            borrow = (held < first[k] || held - first[k] < borrow) ? 1 : 0;
+            r[k] |= blocks[k] & (~diff ^ held);
+        }
+    };
+    r[0] = 1;
+    close();
+    int p = hi;
+    while (p > top || !(r[startWord] & startBit)) {
+        if (--p < 0)
+            break;
+        const quint64 *test = pr.test.data() + size_t(s[p]) * size_t(words);
+        quint64 carry = 0;
+        quint64 any = ending;
+        for (int k = 0; k < words; ++k) {
+            const quint64 v = r[k];
+            const quint64 shifted = (v << 1) | carry;
+            carry = v >> 63;
+            r[k] = test[k] & ((shifted & ~stay[k]) | (v & stay[k]));
+            any |= r[k];
+        }
+        if (!any) {
+            p = -1; // nothing matches to the end from here: nor from before
+            break;
+        }
+        r[0] |= ending;
+        close();
+    }
+    workCount += hi - qMax(p, 0);
+    return p;
+}
+
 int RegExp::matchBackward(const QByteArray &line, int from, int *len) const
 {
     if (!m_valid || from < 0 || from > line.size())
         return -1;
-    // A match holds the required run at or after its start: none begins after
-    // the run's last occurrence, and every position up to there has one, so
-    // the positions are tried without looking for it again.
+    const int n = int(line.size());
+    // A match holds the required run at or after its start (where it starts
+    // that many characters on, when that is fixed): none begins after the
+    // run's last occurrence.
     int top = from;
     if (!m_required.isEmpty()) {
         const qsizetype last = line.lastIndexOf(m_required);
-        workCount += last < 0 ? line.size() : line.size() - last;
+        workCount += last < 0 ? n : n - last;
         if (last < 0)
             return -1;
-        top = qMin(top, int(last));
-    }
-    // No position before the first one where anything matches can match.
-    const int n = int(line.size());
-    qint64 budget = lineBudget(n);
-    int firstLength = 0;
-    const int first = run(line, 0, top, &firstLength, &budget);
-    if (first < 0)
-        return -1;
-    // One matcher for all the positions above it: a state that failed from
-    // one position fails from every other.
-    const auto *s = reinterpret_cast<const unsigned char *>(line.constData());
-    const bool firstNeeded = !m_nodes.empty() && m_nodes[0].quant == One;
-    qint64 steps = lineBudget(n);
-    Matcher matcher(*this, s, n, &steps);
-    for (int p = top; p > first; --p) {
-        if (firstNeeded && (p >= n || !m_nodes[0].test(s[p])))
-            continue;
-        const int e = matcher.tryAt(p);
-        if (e >= 0) {
-            *len = e - p;
-            return p;
-        }
-        if (matcher.exhausted)
+        top = qMin(top, int(last) - qMax(m_requiredAt, 0));
+        if (top < 0)
             return -1;
     }
-    *len = firstLength;
-    return first;
+    // Without a "*" a match is no longer than the pattern.
+    int hi = n;
+    if (m_maxLength >= 0 && !m_anchorEnd)
+        hi = int(qMin<qint64>(n, qint64(top) + m_maxLength));
+    const auto *s = reinterpret_cast<const unsigned char *>(line.constData());
+    const int p = m_backward.words == 1 ? lastStart<1>(s, hi, top) : lastStart<0>(s, hi, top);
+    if (p < 0)
+        return -1;
+    const int at = run(line, p, p, len, nullptr);
+    Q_ASSERT(at == p);
+    return at;
 }
 
 int RegExp::matchAt(const QByteArray &line, int p, bool indexIsStart) const
-{
-    qint64 budget = DefaultStepLimit;
-    return matchAt(line, p, indexIsStart, &budget);
-}
-
-int RegExp::matchAt(const QByteArray &line, int p, bool indexIsStart, qint64 *budget) const
 {
     if (!m_valid || p < 0 || p > line.size())
         return -1;
     if (m_anchorStart && !indexIsStart && p != 0)
         return -1;
     int len = -1;
-    return run(line, p, p, &len, budget) == p ? len : -1;
+    return run(line, p, p, &len, nullptr) == p ? len : -1;
 }
 
 qint64 RegExp::workDone()

@@ -36,11 +36,13 @@
 //   the ASCII and Latin-1 letter pairs; ".", sets, \s and \d are unaffected.
 //   An empty pattern is valid and matches the empty string.
 //
-// Matching is leftmost, and at each quantifier greedy with backtracking. A
-// call does at most a bounded amount of work (DefaultStepLimit steps, or the
-// caller's budget); when that runs out the call reports no match, so a
-// pathological pattern cannot freeze the editor. Failed states are remembered
-// once a call gets expensive, which keeps ordinary work linear in practice.
+// A match is the one that greedy backtracking finds: the leftmost start, and
+// from there each quantifier taking as much as still lets the rest of the
+// pattern match, the earlier quantifier first. The engine finds it without
+// backtracking: it runs the pattern's positions side by side over the line,
+// each position held by the earliest start that reaches it, so that a line
+// costs time in proportion to its length times the pattern's size and memory
+// in proportion to the pattern, whatever the pattern and the line.
 #ifndef VELMORAND_TEXTVIEW_REGEXP_H
 #define VELMORAND_TEXTVIEW_REGEXP_H
 
@@ -55,8 +57,6 @@ int latin1OtherCase(int c);
 class RegExp
 {
 public:
-    enum : int { DefaultStepLimit = 1000000 };
-
     explicit RegExp(const QByteArray &pattern, bool caseSensitive = true);
 
     bool isValid() const { return m_valid; }
@@ -69,34 +69,28 @@ public:
     // at position 0 when it is false.
     int match(const QByteArray &line, int index = 0, int *len = nullptr,
               bool indexIsStart = true) const;
-    // The same with a caller-held budget of steps: `*budget` is decreased by
-    // the work done; when it runs out the call returns -1.
+    // The same for work that may be cut short, such as colouring: the steps
+    // taken (one for each character that each start still alive reads) are
+    // charged to `*budget`, and when it runs out the call gives up and returns
+    // -1 whether or not the line holds a match.
     int match(const QByteArray &line, int index, int *len, bool indexIsStart, qint64 *budget) const;
-
-    // The steps that a search through a whole line of this length may take:
-    // the default and sixteen a character. Ordinary patterns take a few steps
-    // a character, so a long line is searched to its end, while a
-    // pathological one still costs time in proportion to the line.
-    static qint64 lineBudget(qsizetype length) { return DefaultStepLimit + 16 * qint64(length); }
 
     // The greatest position p at or before `from` at which the expression
     // matches starting exactly at p ("^" matching there), or -1; `*len`
-    // receives that match's length. The line's own test for the plain
-    // characters that every match holds is made once, and the positions are
-    // tried with the line's budget, so a long line costs time in proportion
-    // to it.
+    // receives that match's length. The line is read once backwards, from the
+    // furthest place where such a match can end down to p, then the match at
+    // p once forwards.
     int matchBackward(const QByteArray &line, int from, int *len) const;
 
     // The length of the match starting exactly at p, or -1. "^" matches at p
     // when indexIsStart is true, only at position 0 when false.
     int matchAt(const QByteArray &line, int p, bool indexIsStart) const;
-    int matchAt(const QByteArray &line, int p, bool indexIsStart, qint64 *budget) const;
 
-    // The work the calls on this thread have done so far: the steps charged to
-    // their budgets plus the bytes their quick scans looked through (for the
-    // characters a match needs or begins with). Kept for inspection only:
-    // tests and benchmarks compare it before and after a call to see how the
-    // work grows with a line; matching never reads it.
+    // The work the calls on this thread have done so far: their steps plus
+    // the bytes their quick scans looked through (for the characters a match
+    // needs or begins with). Kept for inspection only: tests and benchmarks
+    // compare it before and after a call to see how the work grows with a
+    // line; matching never reads it.
     static qint64 workDone();
 
 private:
@@ -107,24 +101,53 @@ private:
         Quant quant;
         bool test(unsigned char c) const { return (bits[c >> 6] >> (c & 63)) & 1; }
     };
-    class Matcher;
+    // The pattern's positions as bit sets of `words` words: the nodes and the
+    // end of the pattern, in node order (forward) or in reverse (backward).
+    struct Program
+    {
+        int words = 0;
+        std::vector<quint64> test; // for each byte, the positions that take it
+        std::vector<quint64> stay; // the positions of a "*": they stay where they are
+        // Runs of positions that a thread may pass without reading: a thread at
+        // one of them is also at every later one of its run and the position
+        // after the run.
+        std::vector<quint64> runFirst;
+        std::vector<quint64> runLast; // the position after each run
+        std::vector<quint64> runBlocks; // every run with the position after it
+    };
+    class Narrow;
+    class Wide;
 
     void compile();
+    void prepare();
+    void buildProgram(Program &program, bool reverse) const;
     int run(const QByteArray &line, int from, int to, int *len, qint64 *budget) const;
+    template<typename Threads>
+    int scan(Threads &threads, const unsigned char *s, int n, int from, int to, int *len,
+             qint64 *budget) const;
+    int nextStart(const unsigned char *s, int n, int p, int to) const;
+    template<int Words>
+    int lastStart(const unsigned char *s, int hi, int top) const;
 
     QByteArray m_pattern;
     bool m_caseSensitive;
     bool m_valid = false;
     bool m_anchorStart = false;
     bool m_anchorEnd = false;
-    int m_firstByte = -1; // a single byte every match must begin with, or -1
+    std::vector<Node> m_nodes;
     // The longest run of plain characters that every match contains (nodes
     // that match one byte each, once); a line without it has no match.
     QByteArray m_required;
-    // Nodes from here on are all "*" or "?" and nothing after them can fail
-    // (no "$"), so they simply take what they can; past the end when unused.
-    int m_tail = 0;
-    std::vector<Node> m_nodes;
+    int m_requiredAt = -1; // how far after a match's start it stands; -1: that varies
+    // The characters that a match can begin with, and the one byte they are
+    // when they are one, else -1.
+    quint64 m_firstSet[4] = {0, 0, 0, 0};
+    int m_firstByte = -1;
+    bool m_matchesEmpty = false; // every node may be passed over
+    int m_maxLength = -1; // the longest match, or -1 when a "*" makes it unbounded
+    Program m_forward; // only when the nodes and the end fit one word
+    quint64 m_seed = 0; // the forward positions of a thread just started
+    Program m_backward;
 };
 
 #endif

@@ -97,8 +97,7 @@ int TextSearch::findInLine(const QByteArray &line, int from, bool reverse, int *
     if (regularExpression) {
         if (reverse)
             return regexReverse(line, from, length);
-        qint64 budget = RegExp::lineBudget(line.size());
-        return rx->match(line, from, length, true, &budget);
+        return rx->match(line, from, length, true);
     }
     const int at = reverse ? plainReverse(line, from) : plainForward(line, from);
     if (at >= 0)

@@ -119,6 +119,7 @@ Keystroke key(int code, int ascii, int state = 0)
 Keystroke command(int code, const QString &text = QString())
 {
     Keystroke k;
+    k.commandEntry = true;
     k.command = code;
     k.text = text;
     return k;
@@ -157,6 +158,8 @@ private Q_SLOTS:
     void truncatedFiles();
     void damagedFiles_data();
     void damagedFiles();
+    void unknownCommands_data();
+    void unknownCommands();
     void stringsHoldingTags();
     void learning_data();
     void learning();
@@ -407,14 +410,6 @@ void TestMacros::damagedFiles_data()
     const QString a = QStringLiteral("bc9abc9a 41000000 61000000 00000000 ");
     const QString b = QStringLiteral("bc9abc9a 42000000 62000000 08000000 ");
     const QString end = QStringLiteral("bc9abc9a");
-    QTest::newRow("command code 10")
-            << a + QStringLiteral("bc9abc9a 00000000 00000000 00000000 cdabcdab 0a000000 00000000 ")
-                    + b + end
-            << "k41.61.0";
-    QTest::newRow("negative command code")
-            << a + QStringLiteral("bc9abc9a 00000000 00000000 00000000 cdabcdab ffffffff 00000000 ")
-                    + b + end
-            << "k41.61.0";
     QTest::newRow("words between entries")
             << QStringLiteral("01000000 ") + a + QStringLiteral("07000000 cdabcdab ") + b + end
             << "k41.61.0 k42.62.8";
@@ -440,6 +435,40 @@ void TestMacros::damagedFiles()
     std::unique_ptr<char[]> block(new char[size_t(bytes.size())]);
     memcpy(block.get(), bytes.constData(), size_t(bytes.size()));
     QCOMPARE(describe(MacroFile::read(QByteArrayView(block.get(), bytes.size()))), entries);
+}
+
+// A command of a code the widget does not know is read with its text, the
+// entries after it too; it is written back as read, and replays as nothing.
+void TestMacros::unknownCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("entries");
+
+    QTest::newRow("code 12") << "0c000000 00000000"
+                             << "k41.61.0 c12: k42.62.0";
+    QTest::newRow("code 10 with a text") << "0a000000 78790000"
+                                         << "k41.61.0 c10:xy k42.62.0";
+    QTest::newRow("negative code") << "ffffffff 7a000000"
+                                   << "k41.61.0 c-1:z k42.62.0";
+}
+
+void TestMacros::unknownCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, entries);
+    const QByteArray bytes = QByteArray::fromHex(
+            "bc9abc9a 41000000 61000000 00000000 bc9abc9a 00000000 00000000 00000000 cdabcdab "
+            + command.toLatin1() + " bc9abc9a 42000000 62000000 00000000 bc9abc9a");
+    const QString path = KeystrokeList::macroDirectory() + QStringLiteral("m");
+    QVERIFY(writeBytes(path, bytes));
+    w->keystrokes()->loadMacroFile(path);
+    QCOMPARE(describe(w->keystrokes()->entries()), entries);
+    QCOMPARE(MacroFile::write(w->keystrokes()->entries()).toHex(' '), bytes.toHex(' '));
+
+    setText(QStringLiteral("|x"), QStringLiteral("1.0"));
+    w->replayKeys();
+    QCOMPARE(w->textBytes(), QByteArray("\nabx"));
+    QCOMPARE(cursorOf(*w), QStringLiteral("1.2"));
 }
 
 // A pattern may hold the bytes of either tag on a word boundary; the entry

@@ -17,7 +17,8 @@ private slots:
 // Modes: "fwd" is search's forward call match(line, index, &len, true);
 // "hl" the highlighter's match(line, index, &len, false); "at" search's reverse
 // form matchAt(line, index, true) (pos is then index or -1); "at0" matchAt
-// with indexIsStart false.
+// with indexIsStart false; "back" search's reverse call matchBackward(line,
+// index, &len).
 void TestRegExp::table_data()
 {
     QTest::addColumn<QByteArray>("pattern");
@@ -126,6 +127,30 @@ void TestRegExp::table_data()
     row("at: caret at 0", "^a", "ab", 0, "at0", 0, 1);
     row("at: greedy length", "a*", "baa", 1, "at", 1, 2);
     row("at: empty length", "a*", "baa", 0, "at", 0, 0);
+    // Search's reverse call: the greatest start at or before the index.
+    row("back: greatest start", "ab", "abab", 3, "back", 2, 2);
+    row("back: not after the index", "ab", "abab", 1, "back", 0, 2);
+    row("back: caret matches there", "^b", "abab", 3, "back", 3, 1);
+    row("back: empty at the end", "a*$", "aab", 3, "back", 3, 0);
+    row("back: the end is needed", "a*$", "aab", 2, "back", -1, 0);
+    row("back: the match runs past the index", "a+b", "aab", 0, "back", 0, 3);
+    row("back: before the needed run's last place", "xa[0-9]", "xa1 xa", 5, "back", 0, 3);
+    row("back: nothing", "x", "abc", 3, "back", -1, 0);
+    // Patterns of 64 atoms and more take the engine's other path.
+    const QByteArray stars70 = QByteArray("a*").repeated(70);
+    const QByteArray options70 = QByteArray("a?").repeated(70);
+    row("long: stars give back to the last atom", stars70 + "ab", "xaaab", 0, "fwd", 1, 4);
+    row("long: leftmost start", "b" + options70 + "c", "xbabaac", 0, "fwd", 3, 4);
+    row("long: each option takes one", "b" + options70, "baaa", 0, "fwd", 0, 4);
+    row("long: anchored at the end", stars70 + "$", "abaa", 0, "fwd", 2, 2);
+    row("long: literal", QByteArray("xy").repeated(40), "x" + QByteArray("xy").repeated(41), 0,
+        "fwd", 1, 80);
+    row("long: highlighter's caret", "^" + stars70 + "b", "aab", 1, "hl", -1, 0);
+    row("long: at", "b" + options70 + "c", "babaac", 2, "at", 2, 4);
+    row("long: not at", "b" + options70 + "c", "babaac", 0, "at", -1, 0);
+    row("long: back", "b" + options70 + "c", "babaac", 5, "back", 2, 4);
+    row("long: back to the end", stars70 + "$", "aabaa", 3, "back", 3, 2);
+    row("long: back, the end out of reach", stars70 + "$", "aabaa", 2, "back", -1, 0);
 }
 
 void TestRegExp::table()
@@ -147,7 +172,9 @@ void TestRegExp::table()
         return;
     }
     int gotLen = -7;
-    const int got = rx.match(line, index, &gotLen, mode == QLatin1String("fwd"));
+    const int got = mode == QLatin1String("back")
+            ? rx.matchBackward(line, index, &gotLen)
+            : rx.match(line, index, &gotLen, mode == QLatin1String("fwd"));
     QCOMPARE(got, pos);
     if (pos >= 0)
         QCOMPARE(gotLen, len);
@@ -167,13 +194,14 @@ void TestRegExp::budgetBoundsWork()
     QCOMPARE(RegExp("c").match(line, 0, &len, true, &none), -1);
 }
 
-// A pattern that backtracks without end over a long line costs a call no more
-// than the step limit: the work done is counted, whatever the machine's speed.
+// A pattern that backtracking would take forever over on a long line costs a
+// call work in proportion to the line and the pattern: the work done is
+// counted, whatever the machine's speed.
 void TestRegExp::pathologicalPatternStaysBounded()
 {
     const QByteArray line(200000, 'a');
     // Ending in a plain "b", the pattern is rejected by the scan for it; ending
-    // in a set, it is backtracked over the whole line.
+    // in a set, it is run over the whole line.
     for (const char *last : {"b", "[bc]"}) {
         QByteArray pattern;
         for (int i = 0; i < 20; ++i)
@@ -186,9 +214,7 @@ void TestRegExp::pathologicalPatternStaysBounded()
         QCOMPARE(rx.matchAt(line, 5, true), -1);
         const qint64 matchWork = middle - start;
         const qint64 atWork = RegExp::workDone() - middle;
-        // The last step may walk a greedy tail or clear the table of failed
-        // states: less than the line's length each.
-        const qint64 bound = RegExp::DefaultStepLimit + 2 * line.size();
+        const qint64 bound = 2 * line.size();
         QVERIFY2(matchWork <= bound && atWork <= bound,
                  qPrintable(QStringLiteral("%1: match %2, matchAt %3")
                                     .arg(QLatin1String(last))

@@ -10,6 +10,7 @@
 #include "textview/regexp.h"
 #include "textview/search.h"
 #include "textview/searchreplace.h"
+#include "textview/textmodel.h"
 #include "textview/xselection.h"
 
 #include <QCheckBox>
@@ -88,6 +89,28 @@ public:
     QStringList log;
 };
 
+// A column of a line whose run of "a" is `run` long: a sum of numbers, "R"
+// (the run) and "M" (half of it), such as "R+1-M".
+int column(const QString &spec, int run)
+{
+    int value = 0;
+    int sign = 1;
+    QString term;
+    for (const QChar c : spec + QLatin1Char('+')) {
+        if (c != QLatin1Char('+') && c != QLatin1Char('-')) {
+            term += c;
+            continue;
+        }
+        const int n = term == QLatin1String("R") ? run
+                : term == QLatin1String("M")     ? run / 2
+                                                 : term.toInt();
+        value += sign * n;
+        sign = c == QLatin1Char('-') ? -1 : 1;
+        term.clear();
+    }
+    return value;
+}
+
 } // namespace
 
 class TestSearch : public QObject
@@ -102,6 +125,8 @@ private Q_SLOTS:
     void searchLines();
     void reverseRegexOverALongLine();
     void regexOverALineOfMillions();
+    void manyStarsOverLongLines_data();
+    void manyStarsOverLongLines();
 
     void throughTheDialogs_data();
     void throughTheDialogs();
@@ -212,9 +237,9 @@ void TestSearch::searchLines()
     QCOMPARE(hitText(hit), found);
 }
 
-// A reverse search tries the positions of a line one by one: each try must
-// not look through the rest of the line again, or a long line freezes it. The
-// work of the expression stays in proportion to the line.
+// A reverse search must not look through the rest of the line again for
+// each position it tries, or a long line freezes it: the work of the
+// expression stays in proportion to the line.
 void TestSearch::reverseRegexOverALongLine()
 {
     const QByteArray text = "foo1" + QByteArray(20000, 'f') + "foo2";
@@ -227,9 +252,8 @@ void TestSearch::reverseRegexOverALongLine()
     QVERIFY2(work <= 4 * text.size(), qPrintable(QString::number(work)));
 }
 
-// A regular expression walks a long line in a few steps a character: the
-// search of one line may take as many as its length asks for, and finds the
-// match that stands at its end.
+// A regular expression walks a long line in a few steps a character and
+// finds the match that stands at its end.
 void TestSearch::regexOverALineOfMillions()
 {
     const TableLines lines(QString(2000000, QLatin1Char('a')) + QStringLiteral("foo"));
@@ -240,6 +264,74 @@ void TestSearch::regexOverALineOfMillions()
     const TextSearch search(QStringLiteral("a+foo"), true, true);
     QCOMPARE(hitText(search.find(lines, 0, 2000003, true)), QStringLiteral("0.1999999+4"));
     QCOMPARE(hitText(search.find(lines, 0, 10, true)), QStringLiteral("0.10+1999993"));
+}
+
+// Expressions whose starred atoms all match the long run of "a" that fills a
+// line: a matcher that tries the ways to share the run among them one by one
+// takes time beyond any bound. Each search finds what it finds on the same
+// line with a short run, at the place that the run's length moves it to.
+void TestSearch::manyStarsOverLongLines_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<int>("run"); // the "a" that begin the line
+    QTest::addColumn<QByteArray>("ending"); // what follows them
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<QString>("from"); // the start column, as column() reads it
+    QTest::addColumn<QString>("found"); // "column:length" so, or "-"
+
+    QByteArray stars59;
+    for (int i = 0; i < 59; ++i)
+        stars59 += "a*";
+    const QByteArray stars8 = "a*a*a*a*a*a*a*a*c";
+    auto row = [](const char *name, const QByteArray &pattern, int run, const char *ending,
+                  bool reverse, const char *from, const char *found) {
+        QTest::newRow(name) << pattern << run << QByteArray(ending) << reverse
+                            << QString::fromLatin1(from) << QString::fromLatin1(found);
+    };
+    // A run of 1.2 million is far beyond trying the ways to share it one by
+    // one. The longer runs take their full length in an optimised build only:
+    // instrumented builds run some ten times slower, and there they are as
+    // long as the first one.
+#ifdef NDEBUG
+    const int mb7 = 7000000;
+    const int mb17 = 17000000;
+#else
+    const int mb7 = 1200000;
+    const int mb17 = 1200000;
+#endif
+    const int mb1 = 1200000;
+    row("59 stars, forward", stars59 + "c", mb1, "bc", false, "0", "R+1:1");
+    row("59 stars, reverse from the end", stars59 + "c", mb1, "bc", true, "R+2", "R+1:1");
+    row("59 stars, reverse from the middle", stars59 + "c", mb1, "bc", true, "M", "-");
+    row("8 stars, forward", stars8, mb7, "c", false, "0", "0:R+1");
+    row("8 stars, forward from the middle", stars8, mb7, "c", false, "M", "M:R+1-M");
+    row("8 stars, reverse from the end", stars8, mb7, "c", true, "R+1", "R:1");
+    row("8 stars, reverse from the middle", stars8, mb7, "c", true, "M", "M:R+1-M");
+    row("2 stars, forward", "a*a*c", mb17, "c", false, "0", "0:R+1");
+    row("2 stars, reverse from the middle", "a*a*c", mb17, "c", true, "M", "M:R+1-M");
+}
+
+void TestSearch::manyStarsOverLongLines()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(int, run);
+    QFETCH(QByteArray, ending);
+    QFETCH(bool, reverse);
+    QFETCH(QString, from);
+    QFETCH(QString, found);
+
+    const TextSearch search(QString::fromLatin1(pattern), true, true);
+    for (const int length : {10, run}) {
+        TextModel line;
+        line.setText(QByteArray(length, 'a') + ending);
+        QString want = QStringLiteral("-");
+        if (found != want) {
+            want = QStringLiteral("0.%1+%2")
+                           .arg(column(found.section(QLatin1Char(':'), 0, 0), length))
+                           .arg(column(found.section(QLatin1Char(':'), 1), length));
+        }
+        QCOMPARE(hitText(search.find(line, 0, column(from, length), reverse)), want);
+    }
 }
 
 void TestSearch::throughTheDialogs_data()

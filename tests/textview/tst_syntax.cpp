@@ -309,9 +309,9 @@ QByteArray showDifference(const LineSource &lines, const SyntaxList &got, const 
 }
 
 // Highlights (after the edit, if any) and checks the work of the regular
-// expressions, counted by the engine: each line's budget, plus a line's
-// length for a last greedy walk and one for the scans for the characters a
-// match needs. Empty, or what went over.
+// expressions, counted by the engine: each line's budget, plus twice the
+// line's length for the last step that runs it out and the scans for the
+// characters a match needs or begins with. Empty, or what went over.
 QString highlightWithinBudgets(SyntaxList &list, const LineSource &lines, const EditRange *edit)
 {
     const qint64 before = RegExp::workDone();
@@ -803,8 +803,9 @@ void TestSyntax::clearSpansDropsTable()
     QCOMPARE(list.lineSpans(1).size(), 1);
 }
 
-// An expression that backtracks without end over a long line: a highlight,
-// full or after a keystroke, stays within the lines' budgets.
+// An expression with many stars that reads a long line to its end without a
+// match: a highlight, full or after a keystroke, stays within the lines'
+// budgets.
 void TestSyntax::pathologicalRegexStaysBounded()
 {
     SyntaxList list;
@@ -822,7 +823,7 @@ void TestSyntax::pathologicalRegexStaysBounded()
 
 void TestSyntax::regexElementsShareTheLineBudget()
 {
-    // A hundred expressions that backtrack without end (a set at their end
+    // A hundred expressions that read the line to its end (a set at their end
     // spares them the scan that would reject the line at once), then one that
     // finds its match at once: all of them together stay within the line's
     // budget, on a full highlight as on a keystroke, and the last one still
@@ -836,7 +837,8 @@ void TestSyntax::regexElementsShareTheLineBudget()
     TestLines lines(QByteArray(4000, 'a') + "xx\nab");
     const int n = int(lines.line(0).size());
     QCOMPARE(highlightWithinBudgets(list, lines, nullptr), QString());
-    // A match attempt may finish its greedy tail past the budget: one line's length.
+    // The step that runs out an expression's share may go past it by its
+    // threads: less than the line's length in all.
     QVERIFY2(list.maxLineRegexSteps() <= SyntaxList::lineStepBudget(n + 1) + n + 1,
              qPrintable(QString::number(list.maxLineRegexSteps())));
     const QByteArray last(2, char('a' + 100));
