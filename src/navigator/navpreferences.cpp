@@ -163,14 +163,13 @@ bool NavPreferences::write() const
 
 void NavPreferences::applyGeometry(QWidget *widget) const
 {
-    if (x < 0 || y < 0 || width < 0 || height < 0) {
-        widget->setGeometry(0, 0, 742, 480);
-        return;
-    }
-    // The stored position is the frame's: move() places the frame there, so
-    // the window does not drift by its frame on every start.
-    widget->move(x, y);
-    widget->resize(width, height);
+    const bool stored = x >= 0 && y >= 0 && width >= 0 && height >= 0;
+    // The position is the frame's, as storeGeometry takes it: move() places
+    // the frame there. So a stored place does not drift by the frame on every
+    // start, and the default one keeps the title bar on the screen (placing
+    // the client area at 0, 0 would push the frame above it).
+    widget->move(stored ? QPoint(x, y) : QPoint(0, 0));
+    widget->resize(stored ? QSize(width, height) : QSize(742, 480));
 }
 
 void NavPreferences::storeGeometry(const QWidget *widget)

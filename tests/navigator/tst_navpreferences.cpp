@@ -480,10 +480,12 @@ void TestNavPreferences::applyAndStoreGeometry()
     QCOMPARE((QList<int>{stored.x, stored.y, stored.width, stored.height}),
              (QList<int>{5, 6, 300, 200}));
 
-    // Any negative number gives the default place and size.
+    // Any negative number gives the default place and size: the frame at the
+    // screen's corner.
     stored.x = -3;
     stored.applyGeometry(&window);
-    QCOMPARE(window.geometry(), QRect(0, 0, 742, 480));
+    QCOMPARE(window.pos(), QPoint(0, 0));
+    QCOMPARE(window.size(), QSize(742, 480));
 }
 
 QTEST_MAIN(TestNavPreferences)
