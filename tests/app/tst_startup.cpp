@@ -1,10 +1,14 @@
+#include "app/applauncher.h"
 #include "app/startup.h"
 #include "common/globals.h"
 #include "testutil.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -79,6 +83,9 @@ private Q_SLOTS:
     void unknownOptionThenProject();
     void withoutDisplay_data();
     void withoutDisplay();
+    // Last: a detached start installs the program's SIGCHLD handler, which
+    // would reap the children of the QProcess runs above.
+    void launcherAsksAboutTheLastStart();
 };
 
 void TestStartup::scan_data()
@@ -308,6 +315,26 @@ void TestStartup::withoutDisplay()
     QCOMPARE(run.status, status);
     if (status == 1)
         QVERIFY2(run.err.contains("no X display is available"), run.err.constData());
+}
+
+// The application's launcher answers for the command it started last.
+void TestStartup::launcherAsksAboutTheLastStart()
+{
+    AppLauncher launcher;
+    QVERIFY(!launcher.detachedStartFailed());
+    QVERIFY(launcher.startDetached(QString(), QStringLiteral("velmorand-no-such-program")));
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.detachedStartFailed(), 10000);
+    QTemporaryDir temp;
+    const QString pidFile = temp.filePath(QStringLiteral("pid"));
+    QVERIFY(launcher.startDetached(QString(), QStringLiteral("echo $$ > ") + pidFile
+                                                      + QStringLiteral("; exec sleep 30")));
+    QVERIFY(!launcher.detachedStartFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).endsWith('\n'), 10000);
+    const int pid = readFile(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 10000);
+    QVERIFY(!launcher.detachedStartFailed());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
