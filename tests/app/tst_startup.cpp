@@ -73,6 +73,7 @@ private Q_SLOTS:
     void scan();
     void modulePath_data();
     void modulePath();
+    void runningProgramFolder();
     void moduleFolderOfPrefix();
     void userModulePath_data();
     void userModulePath();
@@ -147,20 +148,43 @@ void TestStartup::scan()
 void TestStartup::modulePath_data()
 {
     QTest::addColumn<QByteArray>("value"); // null: unset
+    QTest::addColumn<QString>("programFolder"); // null: not known
     QTest::addColumn<QString>("path");
+    const QString configured = defaultModuleDirectory() + QLatin1Char(':');
+    // The prefix the build was configured for.
+    QString prefix = defaultModuleDirectory();
+    prefix.chop(qsizetype(qstrlen("/share/velmorand/modules")));
+
     // Unset: the module folder of the configured install prefix.
-    QTest::newRow("unset") << QByteArray() << defaultModuleDirectory() + QLatin1Char(':');
-    QTest::newRow("empty") << QByteArray("") << QStringLiteral(":");
-    QTest::newRow("ends with colon") << QByteArray("/a:/b:") << QStringLiteral("/a:/b:");
-    QTest::newRow("colon appended") << QByteArray("/a") << QStringLiteral("/a:");
-    QTest::newRow("UTF-8 names") << QByteArray("/m\xc3\xa4") << QStringLiteral("/m\u00e4:");
+    QTest::newRow("unset") << QByteArray() << QString() << configured;
+    // A program installed under another prefix looks beside itself first.
+    QTest::newRow("unset, installed elsewhere")
+            << QByteArray() << QStringLiteral("/opt/vm/bin")
+            << QStringLiteral("/opt/vm/share/velmorand/modules:") + configured;
+    QTest::newRow("unset, installed under a UTF-8 name")
+            << QByteArray() << QStringLiteral("/home/m\u00e4/.local/bin")
+            << QStringLiteral("/home/m\u00e4/.local/share/velmorand/modules:") + configured;
+    QTest::newRow("unset, installed where configured")
+            << QByteArray() << prefix + QStringLiteral("/bin") << configured;
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("/opt/vm/bin") << QStringLiteral(":");
+    QTest::newRow("ends with colon") << QByteArray("/a:/b:") << QString() << QStringLiteral("/a:/b:");
+    QTest::newRow("colon appended") << QByteArray("/a") << QStringLiteral("/opt/vm/bin")
+                                    << QStringLiteral("/a:");
+    QTest::newRow("UTF-8 names") << QByteArray("/m\xc3\xa4") << QString()
+                                 << QStringLiteral("/m\u00e4:");
 }
 
 void TestStartup::modulePath()
 {
     QFETCH(QByteArray, value);
+    QFETCH(QString, programFolder);
     QFETCH(QString, path);
-    QCOMPARE(buildModulePath(value.isNull() ? nullptr : value.constData()), path);
+    QCOMPARE(buildModulePath(value.isNull() ? nullptr : value.constData(), programFolder), path);
+}
+
+void TestStartup::runningProgramFolder()
+{
+    QCOMPARE(::runningProgramFolder(), QCoreApplication::applicationDirPath());
 }
 
 void TestStartup::moduleFolderOfPrefix()
