@@ -92,8 +92,8 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void firstStartShowsTitleBar();
-    void storedPlaceComesBack();
+    void placeOfEachStart_data();
+    void placeOfEachStart();
 
 private:
     // A main window made as at start-up, shown, once the window manager has
@@ -177,38 +177,37 @@ void TestX11WindowPlace::storeAndClose()
     shell = nullptr;
 }
 
-void TestX11WindowPlace::firstStartShowsTitleBar()
+void TestX11WindowPlace::placeOfEachStart_data()
 {
-    QVERIFY(showShell());
-    const Window window = Window(shell->winId());
-    QVERIFY(placed(display, window).frameTop > 0);
-    // The frame, title bar and all, starts at the screen's corner.
-    QTRY_COMPARE_WITH_TIMEOUT(placed(display, window).frame, QPoint(0, 0), 5000);
-    QCOMPARE(placed(display, window).client, QSize(742, 480));
+    QTest::addColumn<QByteArray>("preferences"); // the file before the first start
+    QTest::addColumn<QRect>("place"); // the frame's position, the client's size
 
-    storeAndClose();
-    NavPreferences stored;
-    stored.read();
-    QCOMPARE((QList<int>{stored.x, stored.y, stored.width, stored.height}),
-             (QList<int>{0, 0, 742, 480}));
+    // The frame, title bar and all, starts at the screen's corner.
+    QTest::newRow("first start") << QByteArray() << QRect(0, 0, 742, 480);
+    QTest::newRow("stored") << QByteArray("SIZE: 600, 400\nPOSITION: 37, 41\n\n")
+                            << QRect(37, 41, 600, 400);
 }
 
-void TestX11WindowPlace::storedPlaceComesBack()
+// Three starts: each comes up where the one before was stored, as the first
+// one did; the title bar always shows.
+void TestX11WindowPlace::placeOfEachStart()
 {
-    QDir().mkpath(NavPreferences::userDir());
-    QVERIFY(writeFile(NavPreferences::userDir() + QStringLiteral("/Velmorand"),
-                      "SIZE: 600, 400\nPOSITION: 37, 41\n\n"));
-    // Three starts: each comes up where the one before was stored.
+    QFETCH(QByteArray, preferences);
+    QFETCH(QRect, place);
+    if (!preferences.isEmpty()) {
+        QDir().mkpath(NavPreferences::userDir());
+        QVERIFY(writeFile(NavPreferences::userDir() + QStringLiteral("/Velmorand"), preferences));
+    }
     for (int start = 0; start < 3; ++start) {
         QVERIFY(showShell());
         const Window window = Window(shell->winId());
-        QTRY_COMPARE_WITH_TIMEOUT(placed(display, window).frame, QPoint(37, 41), 5000);
-        QCOMPARE(placed(display, window).client, QSize(600, 400));
+        QVERIFY(placed(display, window).frameTop > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(placed(display, window).frame, place.topLeft(), 5000);
+        QCOMPARE(placed(display, window).client, place.size());
         storeAndClose();
         NavPreferences stored;
         stored.read();
-        QCOMPARE((QList<int>{stored.x, stored.y, stored.width, stored.height}),
-                 (QList<int>{37, 41, 600, 400}));
+        QCOMPARE(QRect(stored.x, stored.y, stored.width, stored.height), place);
     }
 }
 
