@@ -80,6 +80,14 @@ FileValues readValues(const QString &text)
     return values;
 }
 
+void takeGeometry(const FileValues &values, NavPreferences &preferences)
+{
+    preferences.width = values.width;
+    preferences.height = values.height;
+    preferences.x = values.x;
+    preferences.y = values.y;
+}
+
 } // namespace
 
 QString NavPreferences::userDir()
@@ -106,11 +114,7 @@ QString NavPreferences::loadFile()
 
 void NavPreferences::readGeometry(const QString &text)
 {
-    const FileValues values = readValues(text);
-    width = values.width;
-    height = values.height;
-    x = values.x;
-    y = values.y;
+    takeGeometry(readValues(text), *this);
 }
 
 QStringList NavPreferences::helpBrowserFolders()
@@ -136,10 +140,7 @@ QString NavPreferences::searchHelpBrowser(const QStringList &folders)
 void NavPreferences::read()
 {
     const FileValues values = readValues(loadFile());
-    width = values.width;
-    height = values.height;
-    x = values.x;
-    y = values.y;
+    takeGeometry(values, *this);
     columnText = values.columnText;
     helpBrowser = values.helpBrowser;
     if (helpBrowser.isEmpty())
@@ -207,6 +208,8 @@ QByteArray NavPreferences::fileText() const
         if (readValues(fromBytes(text)) == expected)
             return text;
     }
+    // Not reached for values that were read from a file: one of the orders is
+    // the one the blocks stood in there.
     return layouts[1];
 }
 
