@@ -1,7 +1,6 @@
 // Where the main window comes up under a reparenting window manager (openbox,
 // started here on the test's X server): the default place keeps the title bar
 // on the screen, and a stored place comes back where it was, start after start.
-#include "common/globals.h"
 #include "common/x11display.h"
 #include "navigator/navpreferences.h"
 #include "navigator/navshell.h"
