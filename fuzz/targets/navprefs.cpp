@@ -1,5 +1,6 @@
 // Navigator preferences: NavPreferences::read on a preferences file made of
-// the input; what it writes back must read back the same.
+// the input; what it writes back must read back the same, every value of the
+// record, and be written again byte for byte.
 #include "fuzzsupport.h"
 
 #include "common/encoding.h"
@@ -11,13 +12,15 @@ namespace {
 
 QString userDir;
 
+// Every value of the record.
 QByteArray describe(const NavPreferences &p)
 {
-    return "geometry=" + QByteArray::number(p.x) + "," + QByteArray::number(p.y) + ","
-            + QByteArray::number(p.width) + "," + QByteArray::number(p.height) + " columns=["
-            + toBytes(p.columnText) + "] browser=[" + toBytes(p.helpBrowser) + "] background="
-            + p.background.name().toLatin1() + (p.background.isValid() ? "" : "(invalid)")
-            + " unmoved=[" + toBytes(p.unmovedUserCommands) + "]";
+    return "x=" + QByteArray::number(p.x) + " y=" + QByteArray::number(p.y)
+            + " width=" + QByteArray::number(p.width) + " height=" + QByteArray::number(p.height)
+            + " columns=[" + toBytes(p.columnText) + "] browser=[" + toBytes(p.helpBrowser)
+            + "] background=" + QByteArray::number(p.background.rgba(), 16)
+            + (p.background.isValid() ? "" : "(invalid)") + " unmoved=["
+            + toBytes(p.unmovedUserCommands) + "] file=[" + toBytes(p.fileName) + "]";
 }
 
 } // namespace
@@ -45,5 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray b = describe(second);
     fuzz::check(a == b, "preferences read back different from what was written",
                 "written: " + a + "\nreread:  " + b);
+    fuzz::check(first.fileText() == second.fileText(), "the same values are written differently",
+                "first:  " + first.fileText() + "\nsecond: " + second.fileText());
     return 0;
 }

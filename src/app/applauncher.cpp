@@ -10,7 +10,13 @@
 
 bool AppLauncher::startDetached(const QString &folder, const QString &command)
 {
-    return Child::startDetached(folder, command);
+    lastDetached = Child::DetachedStart();
+    return Child::startDetached(folder, command, &lastDetached);
+}
+
+bool AppLauncher::detachedStartFailed() const
+{
+    return Child::detachedStartFailed(lastDetached);
 }
 
 void AppLauncher::runCaptured(const CapturedCommand &command)

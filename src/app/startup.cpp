@@ -11,13 +11,17 @@
 #include "navigator/navshell.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QIcon>
 #include <QThread>
 #include <QWindow>
 
+#include <climits>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -79,9 +83,32 @@ QList<QByteArray> argumentList(int argc, char **argv)
     return arguments;
 }
 
-QString buildModulePath(const char *moduleEnv)
+QString runningProgramFolder()
 {
-    QString path = moduleEnv ? fromBytes(QByteArrayView(moduleEnv)) : str.defaultModuleDir;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target)
+        return QString();
+    const QByteArray path(target, qsizetype(length));
+    return fromBytes(path.left(path.lastIndexOf('/')));
+}
+
+QString buildModulePath(const char *moduleEnv, const QString &programFolder)
+{
+    QString path;
+    if (moduleEnv) {
+        path = fromBytes(QByteArrayView(moduleEnv));
+    } else {
+        path = str.defaultModuleDir;
+        // Installed under another prefix than the configured one, the program
+        // finds the modules installed with it.
+        if (!programFolder.isNull()) {
+            const QString beside = moduleDirectoryUnder(
+                    QDir::cleanPath(programFolder + QStringLiteral("/../share")));
+            if (beside != path)
+                path = beside + QLatin1Char(':') + path;
+        }
+    }
     if (!path.endsWith(u':'))
         path += u':';
     return path;
@@ -164,7 +191,7 @@ int runVelmorand(int &argc, char **argv)
     pixmaps = new Pixmaps(9973);
     QWidget *splash = scan.splash ? showSplash() : nullptr;
 
-    modulePath = buildModulePath(std::getenv("MODULEPATH"));
+    modulePath = buildModulePath(std::getenv("MODULEPATH"), runningProgramFolder());
     userModulePath = buildUserModulePath(std::getenv("HOME"));
 
     windowList = new WindowList;

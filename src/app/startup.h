@@ -24,8 +24,14 @@ ArgumentScan scanArguments(const QList<QByteArray> &arguments);
 // The arguments of argv after the program name.
 QList<QByteArray> argumentList(int argc, char **argv);
 
-// MODULEPATH's value (null when unset) or the default, ending with ":".
-QString buildModulePath(const char *moduleEnv);
+// The search path of the system's modules, ending with ":": MODULEPATH's value
+// (moduleEnv, null when unset); unset, the modules folder beside the program
+// (programFolder + "/../share/velmorand/modules", left out when programFolder
+// is null or it is the configured one), then the configured folder.
+QString buildModulePath(const char *moduleEnv, const QString &programFolder = QString());
+// The folder of the running program's executable, links resolved; null when
+// it cannot be found.
+QString runningProgramFolder();
 // HOME's value (null when unset) + ".velmorand/modules/:".
 QString buildUserModulePath(const char *homeEnv);
 

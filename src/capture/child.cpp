@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,23 @@
 #include <unistd.h>
 
 namespace {
+
+// The children reaped last, with their wait statuses, in a ring that only the
+// SIGCHLD handler writes (lock-free atomics are safe in a handler, which may
+// run on any thread and even on two at once). A slot holds the number of the
+// reaping it records, written last, so that a reader can tell a slot being
+// written or written again from the one it looks for.
+struct ReapedChild
+{
+    std::atomic<quint64> reaping{~quint64(0)};
+    std::atomic<int> pid{0};
+    std::atomic<int> status{0};
+};
+static_assert(std::atomic<quint64>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the SIGCHLD handler may use only lock-free atomics");
+constexpr quint64 reapedKept = 64;
+ReapedChild reapedChildren[reapedKept];
+std::atomic<quint64> reapings{0};
 
 // Installed before the first fork of any kind, so that no child, captured or
 // detached, is ever left a zombie.
@@ -79,8 +97,17 @@ bool setNonBlocking(int fd)
 
 void reapChildren(int)
 {
-    int savedErrno = errno;
-    while (waitpid(-1, nullptr, WNOHANG) > 0) { }
+    const int savedErrno = errno;
+    int status = 0;
+    pid_t pid = 0;
+    while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+        const quint64 reaping = reapings.fetch_add(1);
+        ReapedChild &slot = reapedChildren[reaping % reapedKept];
+        slot.reaping.store(~quint64(0));
+        slot.pid.store(int(pid));
+        slot.status.store(status);
+        slot.reaping.store(reaping);
+    }
     errno = savedErrno;
 }
 
@@ -292,7 +319,8 @@ void Child::exitChild()
         Q_EMIT exit(!stopped);
 }
 
-bool Child::startDetached(const QString &directory, const QString &command)
+bool Child::startDetached(const QString &directory, const QString &command,
+                          DetachedStart *started)
 {
     if (!directory.isEmpty())
         setCurrentDirectory(directory);
@@ -302,6 +330,8 @@ bool Child::startDetached(const QString &directory, const QString &command)
     char dashC[] = "-c";
     char *argv[] = {sh, dashC, commandBytes.data(), nullptr};
     installReaper();
+    // Taken before the fork: the new process cannot be reaped earlier.
+    const quint64 reapedBefore = reapings.load();
     pid_t child = fork();
     if (child < 0)
         return false;
@@ -309,7 +339,30 @@ bool Child::startDetached(const QString &directory, const QString &command)
         ::execv("/bin/sh", argv);
         _exit(255);
     }
+    if (started)
+        *started = {int(child), reapedBefore};
     return true;
+}
+
+bool Child::detachedStartFailed(const DetachedStart &start)
+{
+    if (start.pid <= 0)
+        return false;
+    // Only reapings since the start count: a process id is used again once
+    // its process has gone.
+    const quint64 end = reapings.load();
+    const quint64 first = qMax(start.reapedBefore, end > reapedKept ? end - reapedKept : 0);
+    for (quint64 reaping = first; reaping < end; ++reaping) {
+        const ReapedChild &slot = reapedChildren[reaping % reapedKept];
+        if (slot.reaping.load() != reaping)
+            continue;
+        const int pid = slot.pid.load();
+        const int status = slot.status.load();
+        if (slot.reaping.load() != reaping || pid != start.pid)
+            continue;
+        return WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+    }
+    return false;
 }
 
 QString Child::startError() const

@@ -38,10 +38,23 @@ public:
     // signalled. notify says whether exit(false) is emitted then.
     bool stop(bool notify);
 
+    // A detached start, to look later at how its shell has fared.
+    struct DetachedStart
+    {
+        int pid = 0; // 0: nothing started
+        quint64 reapedBefore = 0; // children reaped before the start
+    };
+
     // Runs "/bin/sh -c command" on the program's own standard streams without
     // waiting for it. A non-empty directory becomes the program's working
-    // directory first (and stays so). False when the fork fails.
-    static bool startDetached(const QString &directory, const QString &command);
+    // directory first (and stays so). False when the fork fails. The start is
+    // kept in *started when given.
+    static bool startDetached(const QString &directory, const QString &command,
+                              DetachedStart *started = nullptr);
+    // Whether the shell of a detached start has ended already with the status
+    // of a program it could not find (127) or could not run (126). It looks
+    // only at what the SIGCHLD handler has reaped by now; it never waits.
+    static bool detachedStartFailed(const DetachedStart &start);
 
 public Q_SLOTS:
     void exitChild();
@@ -68,7 +81,9 @@ private:
     int startErrno = 0; // why the last start failed; 0 when it did not
 };
 
-// The SIGCHLD handler: reaps every finished child without blocking. Installed
+// The SIGCHLD handler: reaps every finished child without blocking, and keeps
+// the wait statuses of the last ones it reaped for detachedStartFailed (it is
+// the only caller of waitpid, so no status is taken from anyone). Installed
 // before the program's first fork and never removed.
 void reapChildren(int signalNumber);
 

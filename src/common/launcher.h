@@ -30,6 +30,9 @@ public:
     // in folder (made the working directory; an empty folder leaves it), and
     // does not wait for it. False when it could not be started.
     virtual bool startDetached(const QString &folder, const QString &command) = 0;
+    // Whether the command that startDetached started last has ended already
+    // because the shell could not find or run its program. Never waits.
+    virtual bool detachedStartFailed() const { return false; }
 
     // Queues a command in the captured-command window.
     virtual void runCaptured(const CapturedCommand &command) = 0;

@@ -128,9 +128,12 @@ bool Action::execute(const QString &folder, const QString &fileName)
 
     QElapsedTimer started;
     started.start();
-    if (!launcher->startDetached(folder, currentCommand)) {
+    const auto startFailed = [this] {
         criticalBox(nullptr, QStringLiteral("Start Failed"),
                     QStringLiteral("The command could not be started:\n") + currentCommand);
+    };
+    if (!launcher->startDetached(folder, currentCommand)) {
+        startFailed();
         return true;
     }
     // The pause keeps a burst of detached commands from starting all at once;
@@ -138,5 +141,9 @@ bool Action::execute(const QString &folder, const QString &fileName)
     for (qint64 left = detachedPauseMs - started.elapsed(); left > 0;
          left = detachedPauseMs - started.elapsed())
         QThread::msleep(static_cast<unsigned long>(left));
+    // A shell that found no program to run has ended within the pause, as a
+    // rule, and says so; a command that runs longer is not waited for.
+    if (launcher->detachedStartFailed())
+        startFailed();
     return true;
 }

@@ -45,6 +45,49 @@ int component(const QString &text, const QString &key)
     return ok && value >= 0 && value <= 255 ? value : 255;
 }
 
+// What one reading of a preferences text gives, before the help-browser search
+// and the move of an old "user commands:" block.
+struct FileValues
+{
+    int x = -1;
+    int y = -1;
+    int width = -1;
+    int height = -1;
+    QString columnText;
+    QString helpBrowser;
+    QColor background;
+    QString userCommands;
+
+    bool operator==(const FileValues &other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height
+                && columnText == other.columnText && helpBrowser == other.helpBrowser
+                && background == other.background && userCommands == other.userCommands;
+    }
+};
+
+FileValues readValues(const QString &text)
+{
+    FileValues values;
+    readPair(text, QStringLiteral("size:"), values.width, values.height);
+    readPair(text, QStringLiteral("position:"), values.x, values.y);
+    values.columnText = keyValue(text, u"column widths:", u"\n\n");
+    values.helpBrowser = stripWhiteSpace(keyValue(text, u"help browser:"));
+    values.background = QColor(component(text, QStringLiteral("background red:")),
+                               component(text, QStringLiteral("background green:")),
+                               component(text, QStringLiteral("background blue:")));
+    values.userCommands = keyValue(text, u"user commands:", u"\n\n");
+    return values;
+}
+
+void takeGeometry(const FileValues &values, NavPreferences &preferences)
+{
+    preferences.width = values.width;
+    preferences.height = values.height;
+    preferences.x = values.x;
+    preferences.y = values.y;
+}
+
 } // namespace
 
 QString NavPreferences::userDir()
@@ -71,8 +114,7 @@ QString NavPreferences::loadFile()
 
 void NavPreferences::readGeometry(const QString &text)
 {
-    readPair(text, QStringLiteral("size:"), width, height);
-    readPair(text, QStringLiteral("position:"), x, y);
+    takeGeometry(readValues(text), *this);
 }
 
 QStringList NavPreferences::helpBrowserFolders()
@@ -97,27 +139,22 @@ QString NavPreferences::searchHelpBrowser(const QStringList &folders)
 
 void NavPreferences::read()
 {
-    const QString text = loadFile();
-    readGeometry(text);
-    columnText = keyValue(text, u"column widths:", u"\n\n");
-
-    helpBrowser = stripWhiteSpace(keyValue(text, u"help browser:"));
+    const FileValues values = readValues(loadFile());
+    takeGeometry(values, *this);
+    columnText = values.columnText;
+    helpBrowser = values.helpBrowser;
     if (helpBrowser.isEmpty())
         helpBrowser = searchHelpBrowser();
-
-    background = QColor(component(text, QStringLiteral("background red:")),
-                        component(text, QStringLiteral("background green:")),
-                        component(text, QStringLiteral("background blue:")));
+    background = values.background;
 
     // Old files kept the Open With list here; it moves to its own file once.
     // An Open With file that exists is never replaced, even when it cannot be
     // read. A move that fails half-way leaves no partial list behind, and the
     // block stays in this file so that a later start moves it.
     unmovedUserCommands.clear();
-    const QString userCommands = keyValue(text, u"user commands:", u"\n\n");
-    if (!userCommands.isEmpty()) {
-        if (writeNewFile(openWithFile(), toBytes(userCommands)) == NewFile::WriteFailed)
-            unmovedUserCommands = userCommands;
+    if (!values.userCommands.isEmpty()) {
+        if (writeNewFile(openWithFile(), toBytes(values.userCommands)) == NewFile::WriteFailed)
+            unmovedUserCommands = values.userCommands;
     }
 }
 
@@ -133,25 +170,47 @@ QByteArray NavPreferences::writeGeometry() const
 
 QByteArray NavPreferences::fileText() const
 {
-    QByteArray text = writeGeometry();
+    const QByteArray geometry = writeGeometry();
+    QByteArray columns;
     if (!columnText.isEmpty()) {
-        text += "\n#syntax:column=width,visibity(yes/no)\n";
-        text += "column widths:\n";
-        text += toBytes(columnText);
+        columns += "\n#syntax:column=width,visibity(yes/no)\n";
+        columns += "column widths:\n";
+        columns += toBytes(columnText);
         // The block ends with a blank line. The tree's text ends its last line
         // itself; a text read back from the file (stripped) does not, and its
         // block would otherwise run on into the next key.
         if (!columnText.endsWith(u'\n'))
-            text += "\n";
-        text += "\n";
+            columns += "\n";
+        columns += "\n";
     }
-    text += "help browser: " + toBytes(helpBrowser) + "\n\n";
-    text += "background red: " + QByteArray::number(background.red()) + "\n";
-    text += "background green: " + QByteArray::number(background.green()) + "\n";
-    text += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
+    QByteArray keys = "help browser: " + toBytes(helpBrowser) + "\n\n";
+    keys += "background red: " + QByteArray::number(background.red()) + "\n";
+    keys += "background green: " + QByteArray::number(background.green()) + "\n";
+    keys += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
+    QByteArray userCommands;
     if (!unmovedUserCommands.isEmpty())
-        text += "user commands:\n" + toBytes(unmovedUserCommands) + "\n\n";
-    return text;
+        userCommands = "user commands:\n" + toBytes(unmovedUserCommands) + "\n\n";
+
+    // Each key is read from the first line that starts with it. A hand-edited
+    // block may hold a line that starts with another key, which would then be
+    // read from the block. Such blocks go after the one-line keys, in the order
+    // in which every key reads back what its own lines say.
+    FileValues expected = readValues(fromBytes(geometry));
+    expected.columnText = readValues(fromBytes(columns)).columnText;
+    const FileValues keyValues = readValues(fromBytes(keys));
+    expected.helpBrowser = keyValues.helpBrowser;
+    expected.background = keyValues.background;
+    expected.userCommands = readValues(fromBytes(userCommands)).userCommands;
+    const QByteArray layouts[] = {geometry + columns + keys + userCommands,
+                                  geometry + keys + columns + userCommands,
+                                  geometry + keys + userCommands + columns};
+    for (const QByteArray &text : layouts) {
+        if (readValues(fromBytes(text)) == expected)
+            return text;
+    }
+    // Not reached for values that were read from a file: one of the orders is
+    // the one the blocks stood in there.
+    return layouts[1];
 }
 
 bool NavPreferences::write() const
@@ -163,14 +222,13 @@ bool NavPreferences::write() const
 
 void NavPreferences::applyGeometry(QWidget *widget) const
 {
-    if (x < 0 || y < 0 || width < 0 || height < 0) {
-        widget->setGeometry(0, 0, 742, 480);
-        return;
-    }
-    // The stored position is the frame's: move() places the frame there, so
-    // the window does not drift by its frame on every start.
-    widget->move(x, y);
-    widget->resize(width, height);
+    const bool stored = x >= 0 && y >= 0 && width >= 0 && height >= 0;
+    // The position is the frame's, as storeGeometry takes it: move() places
+    // the frame there. So a stored place does not drift by the frame on every
+    // start, and the default one keeps the title bar on the screen (placing
+    // the client area at 0, 0 would push the frame above it).
+    widget->move(stored ? QPoint(x, y) : QPoint(0, 0));
+    widget->resize(stored ? QSize(width, height) : QSize(742, 480));
 }
 
 void NavPreferences::storeGeometry(const QWidget *widget)

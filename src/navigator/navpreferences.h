@@ -23,8 +23,9 @@ public:
     // user; the result says whether the file was written.
     bool write() const;
 
-    // Sets the widget's geometry from the stored numbers (the default place and
-    // size when any of them is negative).
+    // Places the widget's frame at the stored position and gives its client
+    // area the stored size (the frame at 0, 0 and 742 by 480 when any of the
+    // numbers is negative).
     void applyGeometry(QWidget *widget) const;
     // Stores the widget's frame position and client size.
     void storeGeometry(const QWidget *widget);

@@ -177,6 +177,20 @@ void ListView::columnDialog()
     delete dialog;
 }
 
+int ListView::tallestNamePicture() const
+{
+    int tallest = qMax(openFolderPixmap.height(), closedFolderPixmap.height());
+    if (module && pixmaps) {
+        for (const FileType *type : module->types()) {
+            if (type->name() == str.directoryType)
+                continue;
+            if (const QPixmap *picture = pixmaps->lookup(type->name()))
+                tallest = qMax(tallest, picture->height());
+        }
+    }
+    return tallest;
+}
+
 Module *ListView::rootModule() const
 {
     return module;
@@ -209,7 +223,7 @@ void ListView::openRoot(QString root, Module *module)
               &module->unexecutablePixmap})
             textHeight = qMax(textHeight, picture->height());
     }
-    plainRowHeight = textHeight + 2;
+    plainRowHeight = qMax(textHeight + 2, tallestNamePicture() + 4);
 
     connect(this, &ListView::rightButtonPressed, this, &ListView::launchActionMenu);
     refreshTimer = new QTimer(this);

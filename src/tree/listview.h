@@ -78,7 +78,9 @@ public:
     ListFolder *rootFolder() const { return rootItem; }
     const QPixmap &openFolderPicture() const { return openFolderPixmap; }
     const QPixmap &closedFolderPicture() const { return closedFolderPixmap; }
-    // The height of a row without a Name picture.
+    // The height of a row without a Name picture: as high as the row of the
+    // tallest folder or file-type picture, so that the rows do not look
+    // ragged, and never lower than its text.
     int textRowHeight() const { return plainRowHeight; }
 
     // Rows, selection and the current row.
@@ -220,6 +222,9 @@ private:
     void stopAutoScroll();
     // The height of a shown row.
     int heightOfRow(QTreeWidgetItem *row) const;
+    // The height of the tallest picture a row can show by its name: the
+    // folder pictures and those of the module's file types.
+    int tallestNamePicture() const;
 
     ActionRunner *runner;
     // The root's module; null without one, or once it was deleted (a module

@@ -1,10 +1,14 @@
+#include "app/applauncher.h"
 #include "app/startup.h"
 #include "common/globals.h"
 #include "testutil.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -69,6 +73,7 @@ private Q_SLOTS:
     void scan();
     void modulePath_data();
     void modulePath();
+    void runningProgramFolder();
     void moduleFolderOfPrefix();
     void userModulePath_data();
     void userModulePath();
@@ -79,6 +84,9 @@ private Q_SLOTS:
     void unknownOptionThenProject();
     void withoutDisplay_data();
     void withoutDisplay();
+    // Last: a detached start installs the program's SIGCHLD handler, which
+    // would reap the children of the QProcess runs above.
+    void launcherAsksAboutTheLastStart();
 };
 
 void TestStartup::scan_data()
@@ -140,20 +148,43 @@ void TestStartup::scan()
 void TestStartup::modulePath_data()
 {
     QTest::addColumn<QByteArray>("value"); // null: unset
+    QTest::addColumn<QString>("programFolder"); // null: not known
     QTest::addColumn<QString>("path");
+    const QString configured = defaultModuleDirectory() + QLatin1Char(':');
+    // The prefix the build was configured for.
+    QString prefix = defaultModuleDirectory();
+    prefix.chop(qsizetype(qstrlen("/share/velmorand/modules")));
+
     // Unset: the module folder of the configured install prefix.
-    QTest::newRow("unset") << QByteArray() << defaultModuleDirectory() + QLatin1Char(':');
-    QTest::newRow("empty") << QByteArray("") << QStringLiteral(":");
-    QTest::newRow("ends with colon") << QByteArray("/a:/b:") << QStringLiteral("/a:/b:");
-    QTest::newRow("colon appended") << QByteArray("/a") << QStringLiteral("/a:");
-    QTest::newRow("UTF-8 names") << QByteArray("/m\xc3\xa4") << QStringLiteral("/m\u00e4:");
+    QTest::newRow("unset") << QByteArray() << QString() << configured;
+    // A program installed under another prefix looks beside itself first.
+    QTest::newRow("unset, installed elsewhere")
+            << QByteArray() << QStringLiteral("/opt/vm/bin")
+            << QStringLiteral("/opt/vm/share/velmorand/modules:") + configured;
+    QTest::newRow("unset, installed under a UTF-8 name")
+            << QByteArray() << QStringLiteral("/home/m\u00e4/.local/bin")
+            << QStringLiteral("/home/m\u00e4/.local/share/velmorand/modules:") + configured;
+    QTest::newRow("unset, installed where configured")
+            << QByteArray() << prefix + QStringLiteral("/bin") << configured;
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("/opt/vm/bin") << QStringLiteral(":");
+    QTest::newRow("ends with colon") << QByteArray("/a:/b:") << QString() << QStringLiteral("/a:/b:");
+    QTest::newRow("colon appended") << QByteArray("/a") << QStringLiteral("/opt/vm/bin")
+                                    << QStringLiteral("/a:");
+    QTest::newRow("UTF-8 names") << QByteArray("/m\xc3\xa4") << QString()
+                                 << QStringLiteral("/m\u00e4:");
 }
 
 void TestStartup::modulePath()
 {
     QFETCH(QByteArray, value);
+    QFETCH(QString, programFolder);
     QFETCH(QString, path);
-    QCOMPARE(buildModulePath(value.isNull() ? nullptr : value.constData()), path);
+    QCOMPARE(buildModulePath(value.isNull() ? nullptr : value.constData(), programFolder), path);
+}
+
+void TestStartup::runningProgramFolder()
+{
+    QCOMPARE(::runningProgramFolder(), QCoreApplication::applicationDirPath());
 }
 
 void TestStartup::moduleFolderOfPrefix()
@@ -308,6 +339,26 @@ void TestStartup::withoutDisplay()
     QCOMPARE(run.status, status);
     if (status == 1)
         QVERIFY2(run.err.contains("no X display is available"), run.err.constData());
+}
+
+// The application's launcher answers for the command it started last.
+void TestStartup::launcherAsksAboutTheLastStart()
+{
+    AppLauncher launcher;
+    QVERIFY(!launcher.detachedStartFailed());
+    QVERIFY(launcher.startDetached(QString(), QStringLiteral("velmorand-no-such-program")));
+    QTRY_VERIFY_WITH_TIMEOUT(launcher.detachedStartFailed(), 10000);
+    QTemporaryDir temp;
+    const QString pidFile = temp.filePath(QStringLiteral("pid"));
+    QVERIFY(launcher.startDetached(QString(), QStringLiteral("echo $$ > ") + pidFile
+                                                      + QStringLiteral("; exec sleep 30")));
+    QVERIFY(!launcher.detachedStartFailed());
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(pidFile).endsWith('\n'), 10000);
+    const int pid = readFile(pidFile).trimmed().toInt();
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid, SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 10000);
+    QVERIFY(!launcher.detachedStartFailed());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

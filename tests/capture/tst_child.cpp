@@ -98,6 +98,8 @@ private Q_SLOTS:
     void standardDescriptors();
     void detached_data();
     void detached();
+    void detachedStartFailure_data();
+    void detachedStartFailure();
 
 private:
     QString savedCwd;
@@ -416,6 +418,52 @@ void TestChild::detached()
     QCOMPARE(QDir::currentPath(), expected);
     QTRY_VERIFY_WITH_TIMEOUT(readFile(out).endsWith('\n'), 5000);
     QCOMPARE(QFile::decodeName(readFile(out).trimmed()), expected);
+}
+
+void TestChild::detachedStartFailure_data()
+{
+    QTest::addColumn<QString>("command"); // "<plain>" stands for a file that cannot run
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("program not found") << QStringLiteral("velmorand-no-such-program") << true
+                                       << true;
+    QTest::newRow("program cannot run") << QStringLiteral("<plain>") << true << true;
+    QTest::newRow("other exit status") << QStringLiteral("exit 3") << true << false;
+    QTest::newRow("success") << QStringLiteral("true") << true << false;
+    QTest::newRow("still running") << QStringLiteral("exec sleep 30") << false << false;
+}
+
+void TestChild::detachedStartFailure()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, ends);
+    QFETCH(bool, failed);
+    const QString plain = temp.filePath(QStringLiteral("plain"));
+    QVERIFY(writeFile(plain, "true\n", QFile::ReadOwner | QFile::WriteOwner));
+    command.replace(QStringLiteral("<plain>"), quoted(plain));
+
+    Child::DetachedStart start;
+    QVERIFY(!Child::detachedStartFailed(start));
+    QVERIFY(Child::startDetached(QString(), command, &start));
+    QVERIFY(start.pid > 0);
+    const QString proc = QStringLiteral("/proc/%1").arg(start.pid);
+    if (ends) {
+        // Once reaped (a zombie keeps its /proc entry), the status is known.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 5000);
+        QCOMPARE(Child::detachedStartFailed(start), failed);
+        // A later start whose process got the same id again does not see it.
+        Child::DetachedStart later = start;
+        later.reapedBefore = start.reapedBefore + 1000;
+        QVERIFY(!Child::detachedStartFailed(later));
+    } else {
+        // Nothing is waited for while the command runs.
+        QVERIFY(!Child::detachedStartFailed(start));
+        QVERIFY(QFileInfo::exists(proc));
+        QCOMPARE(::kill(start.pid, SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(proc), 5000);
+        QVERIFY(!Child::detachedStartFailed(start));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChild)

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void executeRunsNothing_data();
     void executeRunsNothing();
     void failedStartIsReported();
+    void shellThatCannotRunTheProgram_data();
+    void shellThatCannotRunTheProgram();
     void givenCommandIsNotSubstitutedAgain();
 
     void init();
@@ -371,6 +373,53 @@ void TestAction::failedStartIsReported()
     QCOMPARE(prompter.messageLog(),
              QStringList{QStringLiteral(
                      "Critical|Start Failed|The command could not be started:\nlpr a.txt|OK")});
+    verifyAllAnswered(prompter);
+}
+
+void TestAction::shellThatCannotRunTheProgram_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("failed"); // what the launcher says after the pause
+    QTest::addColumn<QStringList>("boxes");
+
+    QTest::newRow("help with the default browser")
+            << QStringLiteral("(guide.html)") << true
+            << QStringList{QStringLiteral("Critical|Start Failed|The command could not be "
+                                          "started:\nnetscape <module>/guide.html|OK")};
+    QTest::newRow("ran or runs on") << QStringLiteral("lpr %s") << false << QStringList();
+    // Only detached commands are started and asked about here.
+    QTest::newRow("captured") << QStringLiteral("@lpr %s") << true << QStringList();
+}
+
+// A shell that ends within the pause after a detached start because it found
+// no program to run says so in a box naming the command.
+void TestAction::shellThatCannotRunTheProgram()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, failed);
+    QFETCH(QStringList, boxes);
+    class AnsweringLauncher : public RecordingLauncher
+    {
+    public:
+        bool detachedStartFailed() const override
+        {
+            asked.append(detached.size());
+            return failed;
+        }
+        bool failed = false;
+        mutable QList<int> asked; // the number of detached starts at each question
+    };
+    AnsweringLauncher answering;
+    answering.failed = failed;
+    ScriptedPrompter prompter;
+    for (int i = 0; i < boxes.size(); ++i)
+        prompter.answerMessage(QStringLiteral("OK"));
+
+    Action action(text, QStringLiteral("Label"), QString(), true);
+    QVERIFY(action.execute(moduleDir.path(), QStringLiteral("a.txt")));
+    boxes.replaceInStrings(QStringLiteral("<module>"), moduleDir.path());
+    QCOMPARE(prompter.messageLog(), boxes);
+    QCOMPARE(answering.asked, answering.detached.isEmpty() ? QList<int>() : QList<int>{1});
     verifyAllAnswered(prompter);
 }
 

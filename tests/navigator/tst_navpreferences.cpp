@@ -60,6 +60,8 @@ private Q_SLOTS:
     void roundTrip();
     void keysInValues_data();
     void keysInValues();
+    void handEditedFileReadsBack_data();
+    void handEditedFileReadsBack();
     void geometryKeys_data();
     void geometryKeys();
     void backgroundComponents_data();
@@ -193,6 +195,13 @@ void TestNavPreferences::keysInValues_data()
     QTest::newRow("help browser words in the column block")
             << QStringLiteral("firefox")
             << QStringLiteral("Name=250,yes help browser: evil\nSize=80,no");
+    // A column block holding whole lines of other keys goes after them.
+    QTest::newRow("help browser line in the column block")
+            << QStringLiteral("mybrowser")
+            << QStringLiteral("Name=250,yes\nhelp browser: other\nSize=80,no");
+    QTest::newRow("colour and size lines in the column block")
+            << QStringLiteral("firefox")
+            << QStringLiteral("Name=250,yes\n  Background Red: 7\nsize: 3, 4\nbackground blue: x");
 }
 
 void TestNavPreferences::keysInValues()
@@ -217,6 +226,51 @@ void TestNavPreferences::keysInValues()
     QCOMPARE(second.background, QColor(10, 20, 30));
     QCOMPARE(QList<int>({second.width, second.height, second.x, second.y}),
              QList<int>({800, 600, 1, 2}));
+}
+
+void TestNavPreferences::handEditedFileReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("helpBrowser");
+    QTest::addColumn<QString>("columnText");
+
+    QTest::newRow("help browser line in the column block")
+            << QByteArray("help browser: mybrowser\n\ncolumn widths:\nName=250,yes\n"
+                          "help browser: other\n\n")
+            << QStringLiteral("mybrowser")
+            << QStringLiteral("Name=250,yes\nhelp browser: other");
+    // Here the block's line is the first, so it is the one read.
+    QTest::newRow("column block first")
+            << QByteArray("column widths:\nName=250,yes\nhelp browser: other\n\n"
+                          "help browser: mybrowser\n")
+            << QStringLiteral("other") << QStringLiteral("Name=250,yes\nhelp browser: other");
+    QTest::newRow("colour line in the column block")
+            << QByteArray("background red: 1\nhelp browser: b\ncolumn widths: Name=9,no\n"
+                          "background red: 2\n\n")
+            << QStringLiteral("b") << QStringLiteral("Name=9,no\nbackground red: 2");
+}
+
+// Whatever a hand-edited file holds, what was read from it is written so that
+// it reads back the same, again and again.
+void TestNavPreferences::handEditedFileReadsBack()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, helpBrowser);
+    QFETCH(QString, columnText);
+    NavPreferences first = readText(text);
+    QCOMPARE(first.helpBrowser, helpBrowser);
+    QCOMPARE(first.columnText, columnText);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(first.write());
+        NavPreferences again;
+        again.read();
+        QCOMPARE(again.helpBrowser, first.helpBrowser);
+        QCOMPARE(again.columnText, first.columnText);
+        QCOMPARE(again.background, first.background);
+        QCOMPARE((QList<int>{again.x, again.y, again.width, again.height}),
+                 (QList<int>{first.x, first.y, first.width, first.height}));
+        first = again;
+    }
 }
 
 void TestNavPreferences::geometryKeys_data()
@@ -480,10 +534,12 @@ void TestNavPreferences::applyAndStoreGeometry()
     QCOMPARE((QList<int>{stored.x, stored.y, stored.width, stored.height}),
              (QList<int>{5, 6, 300, 200}));
 
-    // Any negative number gives the default place and size.
+    // Any negative number gives the default place and size: the frame at the
+    // screen's corner.
     stored.x = -3;
     stored.applyGeometry(&window);
-    QCOMPARE(window.geometry(), QRect(0, 0, 742, 480));
+    QCOMPARE(window.pos(), QPoint(0, 0));
+    QCOMPARE(window.size(), QSize(742, 480));
 }
 
 QTEST_MAIN(TestNavPreferences)

@@ -89,6 +89,7 @@ private Q_SLOTS:
 
     void listing();
     void rowsShowTheirEntries();
+    void rowsWithoutPicturesAreNotLower();
     void vanishedEntriesGetNoRow();
     void mergeRefresh_data();
     void mergeRefresh();
@@ -420,6 +421,29 @@ void TestTreeItems::rowsShowTheirEntries()
     ListItem::folderFromRow(sub)->setOpen(true);
     QCOMPARE(colorAt(sub, NameColumn), 0xffc0c0c0u);
     QVERIFY(sub->isExpanded());
+}
+
+void TestTreeItems::rowsWithoutPicturesAreNotLower()
+{
+    QVERIFY(makeEntries(root(),
+                        {QStringLiteral("t.txt"), QStringLiteral("x.tall"),
+                         QStringLiteral("plain.dat"), QStringLiteral("sub/")}));
+    ListView tree(nullptr);
+    tree.openRoot(root(), module);
+    tree.resize(600, 300);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    auto shownHeight = [&](const char *name) {
+        return tree.visualItemRect(tree.findItem(QStringLiteral("proj/") + QLatin1String(name)))
+                .height();
+    };
+    // Pictures of 16 pixels (Text, the folders) and 24 (Tall): a row without
+    // a picture is as high as the tallest row with one.
+    QCOMPARE(shownHeight("t.txt"), 16 + 4);
+    QCOMPARE(shownHeight("sub"), 16 + 4);
+    QCOMPARE(shownHeight("x.tall"), 24 + 4);
+    QCOMPARE(shownHeight("plain.dat"), 24 + 4);
+    QCOMPARE(tree.textRowHeight(), 24 + 4);
 }
 
 void TestTreeItems::vanishedEntriesGetNoRow()
