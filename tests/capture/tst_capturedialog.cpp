@@ -216,6 +216,10 @@ void TestCaptureDialog::paneText_data()
     // The folder comes quoted for the shell and goes in as given.
     QTest::newRow("quoted folder") << QList<Queued>{{u"'F/a b'"_s, u"pwd"_s}}
                                    << u"> cd 'F/a b';\npwd\nF/a b\n--complete!\n"_s;
+    // The line break follows the folder, whatever ";" it holds.
+    QTest::newRow("quoted folder with a semicolon")
+            << QList<Queued>{{u"'F/a;b'"_s, u"pwd; echo 'c;d'"_s}}
+            << u"> cd 'F/a;b';\npwd; echo 'c;d'\nF/a;b\nc;d\n--complete!\n"_s;
     QTest::newRow("stderr merged") << QList<Queued>{{u"F"_s, u"echo out; echo err >&2"_s}}
                                    << u"> cd F;\necho out; echo err >&2\nout\nerr\n--complete!\n"_s;
     QTest::newRow("bytes above 0x7f") << QList<Queued>{{u"F"_s, u"printf '\\351\\377\\n'"_s}}
@@ -239,6 +243,7 @@ void TestCaptureDialog::paneText()
     QFETCH(QList<Queued>, actions);
     QFETCH(QString, expected);
     QVERIFY(QDir(folder).mkpath(u"a b"_s));
+    QVERIFY(QDir(folder).mkpath(u"a;b"_s));
     expected.replace(u"F"_s, folder);
 
     CaptureDialog dialog;
