@@ -511,6 +511,22 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
     return contentsX() != x || contentsY() != y;
 }
 
+bool ColorTextWidget::ensureOutputVisible(int line, int index)
+{
+    if (bulkEdits)
+        return false;
+    const int x = contentsX();
+    // Where the view would stand from its left edge: a column that shows
+    // there needs no sideways scroll, whatever an earlier line needed.
+    if (x > 0 && text_->wrapMode != 2
+        && text_->displayColumnOf(qBound(0, line, lineCount() - 1), index) * charWidth_
+                < visibleWidth() - charWidth_) {
+        const QScopedValueRollback<bool> guard(resizing, true);
+        setContentsPos(0, contentsY());
+    }
+    return ensureCharVisible(line, index) || contentsX() != x;
+}
+
 void ColorTextWidget::HScrollBarChanged(int) { }
 
 void ColorTextWidget::VScrollBarChanged(int)

@@ -263,6 +263,7 @@ protected:
 private:
     // TextView
     void contentsHeightChanged() override;
+    bool ensureOutputVisible(int line, int index) override;
     void recordCommand(int code) override;
 
     void recordKeystroke(int key, int ascii, int state);

@@ -409,7 +409,8 @@ bool TextModel::fitViewToEdit(bool linesChanged)
     // composed for the viewport only, and a position the new width moves
     // scrolls, which composes the view anew.
     view->updateContentsWidth();
-    return view->ensureCharVisible(cursorLine, cursorCol);
+    return packAppends ? view->ensureOutputVisible(cursorLine, cursorCol)
+                       : view->ensureCharVisible(cursorLine, cursorCol);
 }
 
 void TextModel::newLineWrap()

@@ -36,6 +36,10 @@ public:
     virtual bool updateContentsWidth() = 0;
     // Scrolls the character into view; true when the view moved.
     virtual bool ensureCharVisible(int line, int index) = 0;
+    // The same for the end of output appended to a read-only text, which
+    // stands only as far right as the character asks for: a view scrolled
+    // right for an earlier line comes back to the left edge.
+    virtual bool ensureOutputVisible(int line, int index) = 0;
     virtual void paintLine(int line) = 0;
     // paintLine for every line from first to last that is in view.
     virtual void paintLines(int first, int last) = 0;
