@@ -104,7 +104,7 @@ ColorTextWidget::ColorTextWidget(QWidget *parent, const char *name, const QStrin
                                  QString *pasteBuffer)
     : QAbstractScrollArea(parent)
     , text_(new TextModel(pasteBuffer, this))
-    , wrapRows(new WrapRowList)
+    , rows(new RowMap(*text_))
     , searchReplace_(new SearchReplace(this))
     , keystrokes_(new KeystrokeList(this))
     , recorder(keystrokes_.get())
@@ -152,10 +152,23 @@ void ColorTextWidget::contentsHeightChanged()
     if (bulkEdits)
         return;
     const QScopedValueRollback<bool> guard(resizing, true);
-    if (text_->wrapMode == 2)
-        layoutRows(); // the rows of the lines now in view give the height
-    else
-        resizeContents(contentsW, lineHeight_ * contentsRows());
+    layoutRows(); // the rows of the lines now in view give the height
+}
+
+void ColorTextWidget::textEdited(const EditRange *range)
+{
+    // Many edits in a row: the lines in view are laid out once, at the end.
+    if (bulkEdits) {
+        rows->clear();
+        return;
+    }
+    if (rows->edited(range) && rows->wraps()) {
+        // The lines below the edit moved: the view is composed anew.
+        layoutRows();
+        fullPending = true;
+        pendingLines.clear();
+        viewport()->update();
+    }
 }
 
 bool ColorTextWidget::isRecording() const
@@ -306,11 +319,8 @@ void ColorTextWidget::ensureVisible(int x, int y, int xMargin, int yMargin)
 void ColorTextWidget::positionAt(const QPoint &p, int *line, int *column) const
 {
     // Integer division as the C++ operator does it, toward zero.
-    int row = (p.y() + contentsY()) / lineHeight_;
     int rowStart = 0;
-    if (text_->wrapMode == 2 && row >= 0)
-        wrapRows->rowToLine(row, rowStart);
-    *line = row;
+    *line = rows->lineAtRow((p.y() + contentsY()) / lineHeight_, &rowStart);
     *column = rowStart + qMax(0, (p.x() + contentsX() + charWidth_ / 2 - leftMargin) / charWidth_);
 }
 
@@ -322,42 +332,35 @@ int ColorTextWidget::rowWidth() const
     return qMax(1, (visibleWidth() - leftMargin) / charWidth_ - 1);
 }
 
+const WrapRowList &ColorTextWidget::wrapRowList() const
+{
+    return rows->records();
+}
+
 int ColorTextWidget::firstRowOf(int line) const
 {
-    return text_->wrapMode == 2 ? line + wrapRows->extraRowsBefore(line) : line;
+    return rows->firstRowOf(line);
 }
 
 int ColorTextWidget::rowCountOf(int line) const
 {
-    if (text_->wrapMode != 2)
-        return 1;
-    const WrappedLine *record = wrapRows->find(line);
-    return record ? record->extraRows + 1 : 1;
+    return rows->rowCountOf(line);
 }
 
 int ColorTextWidget::lineAtRow(int row) const
 {
-    if (text_->wrapMode != 2 || row < 0)
-        return row;
-    int column = 0;
-    wrapRows->rowToLine(row, column);
-    return row;
-}
-
-int ColorTextWidget::contentsRows() const
-{
-    return lineCount() + (text_->wrapMode == 2 ? wrapRows->extraRowsBefore(lineCount()) : 0);
+    return rows->lineAtRow(row);
 }
 
 void ColorTextWidget::layoutRows()
 {
-    if (text_->wrapMode != 2) {
-        wrapRows->clear();
-        return;
-    }
+    rows->setWrapping(text_->wrapMode == 2, rowWidth());
     const QScopedValueRollback<bool> guard(resizing, true);
     const int lh = lineHeight_;
-    const int width = rowWidth();
+    if (!rows->wraps()) {
+        resizeContents(contentsW, lh * rows->rowCount());
+        return;
+    }
     // Setting the height may move a view that stood near the bottom, and the
     // lines in view with it: then once more for those.
     for (int pass = 0; pass < 3; ++pass) {
@@ -366,76 +369,29 @@ void ColorTextWidget::layoutRows()
         // The line just above the view may show its lower rows at its top;
         // every line above that one counts as one row.
         const int first = qMax(0, top / lh - 1);
-        if (width != tailRowWidth || text_->tabColumns != tailTabColumns) {
-            tailRows.clear();
-            tailRowWidth = width;
-            tailTabColumns = text_->tabColumns;
-        }
-        std::vector<TailRows> kept;
-        WrapRowList rows;
-        // Records the rows of a line, taken from the last layout while its
-        // text is the same; returns its extra rows. A line's bytes are never
-        // changed while they are shared, so a line that still shares them
-        // with the kept copy is unchanged: no bytes are compared.
-        auto layOut = [&](int l) {
-            const QByteArray &text = line(l);
-            auto at = std::find_if(tailRows.begin(), tailRows.end(),
-                                   [&](const TailRows &t) { return t.line == l; });
-            if (at == tailRows.end() || !at->text.isSharedWith(text))
-                kept.push_back({l, text, wrapRowStarts(expandLine(text), width)});
-            else
-                kept.push_back(std::move(*at));
-            const int e = int(kept.back().starts.size()) - 1;
-            rows.setLineRows(l, e, kept.back().starts);
-            return e;
-        };
+        rows->start();
         int extra = 0;
         for (int l = first; l < lineCount(); ++l) {
             if (l > first && lh * (l + extra) > bottom)
                 break;
-            extra += layOut(l);
+            extra += rows->layOut(l);
         }
         // The rows of the lines at the end of the text count too, wherever the
         // view stands: the scroll range then ends at the text's last row and
         // no longer shrinks under a view that reaches the end.
         const int wanted = 2 * (visibleHeight() / lh + 1);
         int tailCount = 0;
-        for (int l = lineCount() - 1; l >= 0 && tailCount < wanted; --l) {
-            const WrappedLine *known = rows.find(l);
-            tailCount += (known ? known->extraRows : layOut(l)) + 1;
-        }
-        tailRows = std::move(kept);
-        const int allExtra = rows.extraRowsBefore(lineCount());
-        const auto &now = rows.lines();
-        const auto &before = wrapRows->lines();
-        bool changed = now.size() != before.size();
-        for (size_t k = 0; !changed && k < now.size(); ++k)
-            changed = now[k].line != before[k].line || now[k].extraRows != before[k].extraRows;
-        *wrapRows = std::move(rows);
-        if (changed) {
+        for (int l = lineCount() - 1; l >= 0 && tailCount < wanted; --l)
+            tailCount += rows->layOut(l) + 1;
+        if (rows->finish()) {
             fullPending = true;
             pendingLines.clear();
             viewport()->update();
         }
-        resizeContents(contentsW, lh * (lineCount() + allExtra));
+        resizeContents(contentsW, lh * rows->rowCount());
         if (contentsY() == top)
             break;
     }
-}
-
-bool ColorTextWidget::layoutLine(int line)
-{
-    if (text_->wrapMode != 2 || !wrapRows->find(line))
-        return false;
-    std::vector<int> starts = wrapRowStarts(expandLine(this->line(line)), rowWidth());
-    const int e = int(starts.size()) - 1;
-    if (!wrapRows->setLineRows(line, e, std::move(starts)))
-        return false;
-    // The lines below moved: the whole view is composed anew, whoever asked.
-    fullPending = true;
-    pendingLines.clear();
-    viewport()->update();
-    return true;
 }
 
 bool ColorTextWidget::updateContentsWidth()
@@ -445,7 +401,7 @@ bool ColorTextWidget::updateContentsWidth()
     const int first = contentsY() / lineHeight_;
     const int last = first + visibleHeight() / lineHeight_;
     int w = visibleWidth() - leftMargin;
-    if (text_->wrapMode != 2) {
+    if (!rows->wraps()) {
         const int end = qMin(last, lineCount() - 1);
         for (int l = first; l <= end; ++l)
             w = qMax(w, text_->displayColumnOf(l, lineLength(l)) * charWidth_);
@@ -466,7 +422,7 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
     const int y = contentsY();
     const QScopedValueRollback<bool> guard(resizing, true);
     const int l = qBound(0, line, lineCount() - 1);
-    if (text_->wrapMode != 2) {
+    if (!rows->wraps()) {
         ensureVisible(text_->displayColumnOf(l, index) * charWidth_, firstRowOf(l) * lineHeight_,
                       charWidth_, lineHeight_);
     } else {
@@ -474,15 +430,11 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
         // on the rows of the lines in view, which a scroll changes: scroll
         // again until it stays.
         for (int pass = 0; pass < 8; ++pass) {
-            if (wrapRows->find(l)) {
-                if (layoutLine(l))
-                    layoutRows();
-            } else {
+            if (!rows->hasRows(l))
                 layoutRows();
-            }
             const int before = contentsY();
-            ensureVisible(0, lineHeight_ * (l + wrapRows->extraRowsBefore(l + 1)), charWidth_,
-                          lineHeight_);
+            ensureVisible(0, lineHeight_ * (rows->firstRowOf(l) + rows->rowCountOf(l) - 1),
+                          charWidth_, lineHeight_);
             if (contentsY() == before)
                 break;
             layoutRows();
@@ -491,14 +443,9 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
         // own row out of view: then that row comes into view.
         const int column = text_->displayColumnOf(l, index);
         for (int pass = 0; pass < 4; ++pass) {
-            const WrappedLine *record = wrapRows->find(l);
-            if (!record)
+            if (!rows->hasRows(l))
                 break;
-            int j = 0;
-            while (j + 1 < int(record->rowStarts.size())
-                   && record->rowStarts[size_t(j + 1)] <= column)
-                ++j;
-            const int top = lineHeight_ * (firstRowOf(l) + j);
+            const int top = lineHeight_ * (firstRowOf(l) + rows->rowOfColumn(l, column));
             if (top >= contentsY() && top + lineHeight_ <= contentsY() + visibleHeight())
                 break;
             const int before = contentsY();
@@ -518,7 +465,7 @@ bool ColorTextWidget::ensureOutputVisible(int line, int index)
     const int x = contentsX();
     // Where the view would stand from its left edge: a column that shows
     // there needs no sideways scroll, whatever an earlier line needed.
-    if (x > 0 && text_->wrapMode != 2
+    if (x > 0 && !rows->wraps()
         && text_->displayColumnOf(qBound(0, line, lineCount() - 1), index) * charWidth_
                 < visibleWidth() - charWidth_) {
         const QScopedValueRollback<bool> guard(resizing, true);
@@ -532,7 +479,7 @@ void ColorTextWidget::HScrollBarChanged(int) { }
 void ColorTextWidget::VScrollBarChanged(int)
 {
     // Other lines in view: other rows, and another width.
-    if (updateContentsWidth() || text_->wrapMode == 2)
+    if (updateContentsWidth() || rows->wraps())
         drawContents();
 }
 
@@ -561,7 +508,7 @@ void ColorTextWidget::setEditorFont(const QString &family, int pointSize, int in
     cells->reset(textFont, charWidth_, lineHeight_, ascent_);
 
     resizing = true;
-    resizeContents(contentsW, lineHeight_ * contentsRows());
+    resizeContents(contentsW, lineHeight_ * rows->rowCount());
     resizing = false;
     updateContentsWidth();
     drawContents();
@@ -582,7 +529,7 @@ void ColorTextWidget::resizeEvent(QResizeEvent *event)
     resizing = false;
     resizeBacking();
     // Continuous mode: another size is another row width and other lines in view.
-    if (updateContentsWidth() || text_->wrapMode == 2)
+    if (updateContentsWidth() || rows->wraps())
         drawContents();
 }
 
@@ -705,15 +652,14 @@ void ColorTextWidget::paintMatchParen()
 void ColorTextWidget::setWordWrapping(int mode)
 {
     text_->wrapMode = mode >= 0 && mode <= 2 ? mode : 0;
-    if (text_->wrapMode == 2) {
+    rows->setWrapping(text_->wrapMode == 2, rowWidth());
+    if (rows->wraps()) {
         setContentsPos(0, contentsY());
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
-        wrapRows->clear();
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Back to one row a line.
-        const QScopedValueRollback<bool> guard(resizing, true);
-        resizeContents(contentsW, lineHeight_ * contentsRows());
+        layoutRows();
     }
     updateContentsWidth();
     // Every visible row is composed anew, the area below the text included,
@@ -749,44 +695,31 @@ void ColorTextWidget::scheduleLine(int line)
 
 void ColorTextWidget::paintLine(int line)
 {
-    if (bulkEdits || line < 0 || line >= lineCount())
+    // Only the lines in view have rows.
+    if (bulkEdits || line < 0 || line >= lineCount() || !rows->hasRows(line))
         return;
-    if (text_->wrapMode == 2) {
-        // Only the lines in view have rows; when this one's number of rows
-        // changed, the lines below it moved.
-        if (!wrapRows->find(line))
-            return;
-        if (layoutLine(line)) {
-            layoutRows();
-            fullPending = true;
-            pendingLines.clear();
-            viewport()->update();
-            return;
-        }
-    }
     const int y = firstRowOf(line) * lineHeight_;
     if (y + rowCountOf(line) * lineHeight_ < contentsY() || y - contentsY() > visibleHeight())
         return;
     scheduleLine(line);
 }
 
+std::pair<int, int> ColorTextWidget::linesInView() const
+{
+    const int last = lineCount() - 1;
+    return {qBound(0, lineAtRow(contentsY() / lineHeight_), last),
+            qBound(0, lineAtRow((contentsY() + visibleHeight()) / lineHeight_), last)};
+}
+
 void ColorTextWidget::paintLines(int first, int last)
 {
     if (bulkEdits)
         return;
-    if (text_->wrapMode == 2) {
-        for (const WrappedLine &record : wrapRows->lines()) {
-            if (record.line >= first && record.line <= last)
-                scheduleLine(record.line);
-        }
-        return;
+    const std::pair<int, int> view = linesInView();
+    for (int l = qMax(first, view.first); l <= qMin(last, view.second); ++l) {
+        if (rows->hasRows(l))
+            scheduleLine(l);
     }
-    const int top = contentsY() / lineHeight_;
-    const int bottom = (contentsY() + visibleHeight()) / lineHeight_;
-    first = qMax(first, top);
-    last = qMin(last, qMin(bottom, lineCount() - 1));
-    for (int l = first; l <= last; ++l)
-        scheduleLine(l);
 }
 
 void ColorTextWidget::drawContents()
@@ -819,17 +752,11 @@ void ColorTextWidget::composePending()
         return;
     QPainter painter(&backing);
     if (fullPending) {
-        if (text_->wrapMode == 2) {
-            for (const WrappedLine &record : wrapRows->lines())
-                composeLine(painter, record.line);
-        } else {
-            const int top = contentsY() / lineHeight_;
-            const int bottom = qMin((contentsY() + visibleHeight()) / lineHeight_, lineCount() - 1);
-            for (int l = top; l <= bottom; ++l)
-                composeLine(painter, l);
-        }
+        const std::pair<int, int> view = linesInView();
+        for (int l = view.first; l <= view.second; ++l)
+            composeLine(painter, l);
         // Below the last line the widget's own background shows.
-        const int end = contentsRows() * lineHeight_ - contentsY();
+        const int end = rows->rowCount() * lineHeight_ - contentsY();
         if (end < backing.height())
             painter.fillRect(
                     QRect(0, qMax(0, end), backing.width(), backing.height() - qMax(0, end)),
@@ -846,26 +773,29 @@ void ColorTextWidget::composePending()
 
 void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
 {
-    if (text_->wrapMode != 2) {
-        composeRow(painter, lineNumber, firstRowOf(lineNumber) * lineHeight_ - contentsY(),
-                   leftMargin - contentsX(), 0, INT_MAX);
+    if (!rows->hasRows(lineNumber))
         return;
-    }
-    const WrappedLine *record = wrapRows->find(lineNumber);
-    if (!record)
-        return;
+    const std::vector<int> &starts = rows->rowStartsOf(lineNumber);
+    const int count = int(starts.size());
+    const int lh = lineHeight_;
     const int firstRow = firstRowOf(lineNumber);
+    // Rows never scroll sideways.
+    const int scrollX = rows->wraps() ? 0 : contentsX();
     walkIndex = 0;
     walkColumn = 0;
-    for (int j = 0; j <= record->extraRows; ++j) {
-        const int rowStart = record->rowStarts[size_t(j)];
-        const int rowEnd = j < record->extraRows ? record->rowStarts[size_t(j + 1)] : INT_MAX;
-        const int y = (firstRow + j) * lineHeight_ - contentsY();
-        if (y + lineHeight_ <= 0 || y >= backing.height())
+    // Only the rows in view are composed.
+    for (int j = qMax(0, contentsY() / lh - firstRow - 1); j < count; ++j) {
+        const int y = (firstRow + j) * lh - contentsY();
+        if (y >= backing.height())
+            break;
+        if (y + lh <= 0)
             continue;
+        const int rowStart = starts[size_t(j)];
+        const int rowEnd = j + 1 < count ? starts[size_t(j + 1)] : INT_MAX;
         // Display column rowStart stands at the left margin.
-        composeRow(painter, lineNumber, y, leftMargin - rowStart * charWidth_, rowStart, rowEnd);
-        if (j < record->extraRows)
+        composeRow(painter, lineNumber, y, leftMargin - scrollX - rowStart * charWidth_, rowStart,
+                   rowEnd);
+        if (j + 1 < count)
             drawWrapSign(painter, y);
     }
 }
