@@ -160,6 +160,7 @@ void ColorTextWidget::textEdited(const EditRange *range)
     // Many edits in a row: the lines in view are laid out once, at the end.
     if (bulkEdits) {
         rows->clear();
+        editedRows.line = -1;
         return;
     }
     if (rows->edited(range) && rows->wraps()) {
@@ -168,6 +169,17 @@ void ColorTextWidget::textEdited(const EditRange *range)
         fullPending = true;
         pendingLines.clear();
         viewport()->update();
+        editedRows.line = -1;
+        return;
+    }
+    const RowMap::RowRange &laidOut = rows->changedRows();
+    if (laidOut.line < 0) {
+        editedRows.line = -1;
+    } else if (editedRows.line == laidOut.line) {
+        editedRows.first = qMin(editedRows.first, laidOut.first);
+        editedRows.last = qMax(editedRows.last, laidOut.last);
+    } else {
+        editedRows = {laidOut.line, laidOut.first, laidOut.last};
     }
 }
 
@@ -426,6 +438,15 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
         ensureVisible(text_->displayColumnOf(l, index) * charWidth_, firstRowOf(l) * lineHeight_,
                       charWidth_, lineHeight_);
     } else {
+        // In a line taller than the view, a character whose row shows (with
+        // the margins) needs no scroll: the view stays where the user types.
+        const int lh = lineHeight_;
+        if (rows->hasRows(l) && rows->rowCountOf(l) * lh > visibleHeight()) {
+            const int top
+                    = lh * (firstRowOf(l) + rows->rowOfColumn(l, text_->displayColumnOf(l, index)));
+            if (top >= y + lh && top < y + visibleHeight() - lh)
+                return false;
+        }
         // The last row of the line comes into view. Where a line lands depends
         // on the rows of the lines in view, which a scroll changes: scroll
         // again until it stays.
@@ -682,15 +703,26 @@ void ColorTextWidget::repaintVisible(int first, int last)
 
 void ColorTextWidget::scheduleLine(int line)
 {
-    const int y = firstRowOf(line) * lineHeight_ - contentsY();
-    viewport()->update(QRect(0, y, visibleWidth(), rowCountOf(line) * lineHeight_));
+    scheduleRows(line, 0, INT_MAX);
+}
+
+void ColorTextWidget::scheduleRows(int line, int firstRow, int lastRow)
+{
+    const int count = rowCountOf(line);
+    firstRow = qBound(0, firstRow, count - 1);
+    lastRow = qBound(firstRow, lastRow, count - 1);
+    const int y = (firstRowOf(line) + firstRow) * lineHeight_ - contentsY();
+    viewport()->update(QRect(0, y, visibleWidth(), (lastRow - firstRow + 1) * lineHeight_));
     if (fullPending)
         return;
-    for (int pending : pendingLines) {
-        if (pending == line)
+    for (PendingRows &pending : pendingLines) {
+        if (pending.line == line) {
+            pending.first = qMin(pending.first, firstRow);
+            pending.last = qMax(pending.last, lastRow);
             return;
+        }
     }
-    pendingLines.push_back(line);
+    pendingLines.push_back({line, firstRow, lastRow});
 }
 
 void ColorTextWidget::paintLine(int line)
@@ -701,7 +733,48 @@ void ColorTextWidget::paintLine(int line)
     const int y = firstRowOf(line) * lineHeight_;
     if (y + rowCountOf(line) * lineHeight_ < contentsY() || y - contentsY() > visibleHeight())
         return;
-    scheduleLine(line);
+    if (editedRows.line != line) {
+        scheduleLine(line);
+        return;
+    }
+    // Only the rows that edits laid out anew changed, and those whose
+    // cursor, bracket cells or selection may have.
+    int first = editedRows.first;
+    int last = editedRows.last;
+    auto take = [&](int row) {
+        first = qMin(first, row);
+        last = qMax(last, row);
+    };
+    auto takeIndex = [&](int index) {
+        take(rows->rowOfColumn(line, qMax(0, text_->displayColumnOf(line, index))));
+    };
+    if (text_->cursorLine == line)
+        takeIndex(text_->cursorCol);
+    if (cursorShownLine == line)
+        take(cursorShownRow);
+    if (openParenLine == line)
+        takeIndex(openParenCol);
+    if (closeParenLine == line)
+        takeIndex(closeParenCol);
+    if (text_->hasSelection) {
+        int sl = text_->anchorLine, sc = text_->anchorCol;
+        int el = text_->headLine, ec = text_->headCol;
+        if (el < sl || (el == sl && ec < sc)) {
+            std::swap(sl, el);
+            std::swap(sc, ec);
+        }
+        if (line >= sl && line <= el) {
+            if (line == sl)
+                takeIndex(sc);
+            else
+                take(0);
+            if (line == el)
+                takeIndex(ec);
+            else
+                take(INT_MAX);
+        }
+    }
+    scheduleRows(line, first, last);
 }
 
 std::pair<int, int> ColorTextWidget::linesInView() const
@@ -754,7 +827,7 @@ void ColorTextWidget::composePending()
     if (fullPending) {
         const std::pair<int, int> view = linesInView();
         for (int l = view.first; l <= view.second; ++l)
-            composeLine(painter, l);
+            composeLine(painter, l, 0, INT_MAX);
         // Below the last line the widget's own background shows.
         const int end = rows->rowCount() * lineHeight_ - contentsY();
         if (end < backing.height())
@@ -762,30 +835,32 @@ void ColorTextWidget::composePending()
                     QRect(0, qMax(0, end), backing.width(), backing.height() - qMax(0, end)),
                     viewportBackground());
     } else {
-        for (int l : pendingLines) {
-            if (l < lineCount())
-                composeLine(painter, l);
+        for (const PendingRows &pending : pendingLines) {
+            if (pending.line < lineCount())
+                composeLine(painter, pending.line, pending.first, pending.last);
         }
     }
     fullPending = false;
     pendingLines.clear();
+    editedRows.line = -1;
 }
 
-void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
+void ColorTextWidget::composeLine(QPainter &painter, int lineNumber, int firstRow, int lastRow)
 {
     if (!rows->hasRows(lineNumber))
         return;
     const std::vector<int> &starts = rows->rowStartsOf(lineNumber);
     const int count = int(starts.size());
     const int lh = lineHeight_;
-    const int firstRow = firstRowOf(lineNumber);
+    const int lineRow = firstRowOf(lineNumber);
     // Rows never scroll sideways.
     const int scrollX = rows->wraps() ? 0 : contentsX();
     walkIndex = 0;
     walkColumn = 0;
     // Only the rows in view are composed.
-    for (int j = qMax(0, contentsY() / lh - firstRow - 1); j < count; ++j) {
-        const int y = (firstRow + j) * lh - contentsY();
+    const int end = qMin(count - 1, lastRow);
+    for (int j = qMax(firstRow, contentsY() / lh - lineRow - 1); j <= end; ++j) {
+        const int y = (lineRow + j) * lh - contentsY();
         if (y >= backing.height())
             break;
         if (y + lh <= 0)
@@ -793,8 +868,11 @@ void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
         const int rowStart = starts[size_t(j)];
         const int rowEnd = j + 1 < count ? starts[size_t(j + 1)] : INT_MAX;
         // Display column rowStart stands at the left margin.
-        composeRow(painter, lineNumber, y, leftMargin - scrollX - rowStart * charWidth_, rowStart,
-                   rowEnd);
+        if (composeRow(painter, lineNumber, y, leftMargin - scrollX - rowStart * charWidth_,
+                       rowStart, rowEnd)) {
+            cursorShownLine = lineNumber;
+            cursorShownRow = j;
+        }
         if (j + 1 < count)
             drawWrapSign(painter, y);
     }
@@ -815,7 +893,7 @@ void ColorTextWidget::drawWrapSign(QPainter &painter, int y)
 // The stages of a row: lay out the cells in view, apply the colour spans,
 // blank the bracket pair, mark the selection, copy the cells into the image,
 // draw the cursor. A whole line is the row of all its columns.
-void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int originX,
+bool ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int originX,
                                  int rowStart, int rowEnd)
 {
     const int lh = lineHeight_;
@@ -823,7 +901,7 @@ void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int o
     const int vw = backing.width();
     const int vh = backing.height();
     if (y + lh <= 0 || y >= vh)
-        return;
+        return false;
     const int tabs = text_->tabColumns;
     const QColor background = text_->backgroundColor;
 
@@ -1027,6 +1105,8 @@ void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int o
             painter.drawLine(x, y, x, y + lh - 1);
             painter.drawLine(x - 2, y, x + 2, y);
             painter.drawLine(x - 2, y + lh - 1, x + 2, y + lh - 1);
+            return true;
         }
     }
+    return false;
 }

@@ -304,15 +304,18 @@ private:
     // The first and the last line that show in the view (clamped to the text).
     std::pair<int, int> linesInView() const;
     void composePending();
-    void composeLine(class QPainter &painter, int line);
+    // The rows firstRow..lastRow (from the line's first row) of a line.
+    void composeLine(class QPainter &painter, int line, int firstRow, int lastRow);
     // One row of a line: the display columns from rowStart up to rowEnd,
-    // drawn at viewport y with display column 0 at viewport x originX.
-    void composeRow(QPainter &painter, int line, int y, int originX, int rowStart, int rowEnd);
+    // drawn at viewport y with display column 0 at viewport x originX; true
+    // when the cursor is drawn in it.
+    bool composeRow(QPainter &painter, int line, int y, int originX, int rowStart, int rowEnd);
     void drawWrapSign(QPainter &painter, int y);
     QColor viewportBackground() const;
     // Makes the colour the background of the widget and of its viewport.
     void setWidgetBackground(const QColor &color);
     void scheduleLine(int line);
+    void scheduleRows(int line, int firstRow, int lastRow);
 
     TextModel *text_;
     QFont textFont;
@@ -341,7 +344,22 @@ private:
     QImage backing;
     std::unique_ptr<GlyphCells> cells;
     bool fullPending = true;
-    std::vector<int> pendingLines;
+    // Rows first..last (from the line's first row) of a line to compose.
+    struct PendingRows
+    {
+        int line;
+        int first;
+        int last;
+    };
+    std::vector<PendingRows> pendingLines;
+    // The rows of a wrapped line that edits laid out anew since the last
+    // composition (the rows behind them show the same text as before): a
+    // repaint of that line composes these and the rows of the cursor, the
+    // bracket cells and the selection.
+    PendingRows editedRows{-1, 0, -1};
+    // Where the cursor was composed last: line and row of the line.
+    int cursorShownLine = -1;
+    int cursorShownRow = 0;
     // Per-line scratch, reused.
     std::vector<int> cellStyle;
     std::vector<unsigned char> cellGlyph;

@@ -281,16 +281,17 @@ int RowMap::layOut(int line)
 bool RowMap::finish()
 {
     const auto &now = next.lines();
-    bool changed = now.size() != before.size();
-    for (size_t k = 0; !changed && k < now.size(); ++k)
-        changed = now[k].line != before[k].first || now[k].extraRows != before[k].second;
+    bool moved = now.size() != before.size();
+    for (size_t k = 0; !moved && k < now.size(); ++k)
+        moved = now[k].line != before[k].first || now[k].extraRows != before[k].second;
     rows = std::move(next);
     next.clear();
-    return changed;
+    return moved;
 }
 
 bool RowMap::edited(const EditRange *range)
 {
+    changed = RowRange();
     if (!range) {
         rows.clear();
         return true;
@@ -325,11 +326,11 @@ bool RowMap::edited(const EditRange *range)
     if (!hasHead && !hasSource)
         return removedLines + addedLines > 0;
 
-    const int changed = text.displayColumnOf(r.startLine, r.startCol);
-    int oldTailColumn = changed; // an insertion leaves the tail where it began
+    const int editColumn = text.displayColumnOf(r.startLine, r.startCol);
+    int oldTailColumn = editColumn; // an insertion leaves the tail where it began
     if (!r.inserted) {
         const qsizetype feed = r.text.lastIndexOf('\n');
-        oldTailColumn = feed < 0 ? changed : 0;
+        oldTailColumn = feed < 0 ? editColumn : 0;
         for (qsizetype i = feed + 1; i < r.text.size(); ++i)
             oldTailColumn += cellWidth(static_cast<unsigned char>(r.text.at(i)), oldTailColumn,
                                        tabs);
@@ -342,17 +343,22 @@ bool RowMap::edited(const EditRange *range)
     if (tailLine != r.startLine) {
         // An insertion of lines: the start line keeps its beginning, the
         // last new line ends with the old line's tail.
-        record(r.startLine, relayOut(r.startLine, &head.rowStarts, changed, nullptr, 0, 0));
+        record(r.startLine, relayOut(r.startLine, &head.rowStarts, editColumn, nullptr, 0, 0));
         record(tailLine, relayOut(tailLine, nullptr, 0, &tailRows, newTail, oldTailColumn));
+        changed = RowRange();
         return true;
     }
     const int extra = record(r.startLine, relayOut(r.startLine, hasHead ? &head.rowStarts : nullptr,
-                                                   changed, hasSource ? &tailRows : nullptr,
+                                                   editColumn, hasSource ? &tailRows : nullptr,
                                                    newTail, oldTailColumn));
-    return removedLines > 0 || !hasHead || extra != head.extraRows;
+    if (removedLines > 0 || !hasHead || extra != head.extraRows) {
+        changed = RowRange();
+        return true;
+    }
+    return false;
 }
 
-std::vector<int> RowMap::relayOut(int line, const std::vector<int> *head, int changed,
+std::vector<int> RowMap::relayOut(int line, const std::vector<int> *head, int editColumn,
                                   const std::vector<int> *tailRows, int newTail, int oldTailColumn)
 {
     const QByteArrayView bytes = text.lineView(line);
@@ -368,13 +374,19 @@ std::vector<int> RowMap::relayOut(int line, const std::vector<int> *head, int ch
     if (head && !head->empty()) {
         // The rows whose reach ends before the change keep their cells and
         // so their ends; the first one that reaches it is laid out anew.
-        const int first = qMin(int(std::lower_bound(head->begin(), head->end(), changed - r)
+        const int first = qMin(int(std::lower_bound(head->begin(), head->end(), editColumn - r)
                                    - head->begin()),
                                int(head->size()) - 1);
         result.assign(head->begin(), head->begin() + first);
         restart = (*head)[size_t(first)];
     }
     RowCursor w = cursorAt(restart);
+    changed = {line, int(result.size()), -1};
+    auto done = [&]() {
+        if (changed.last < 0)
+            changed.last = int(result.size()) - 1;
+        return result;
+    };
     bool haveShift = false;
     TailShift shift;
     bool blocked = false; // a takeover stopped at the tab: none until past it
@@ -397,6 +409,8 @@ std::vector<int> RowMap::relayOut(int line, const std::vector<int> *head, int ch
                 if (at != tailRows->end() && *at == oldStart) {
                     // The rows line up again: the old ones follow, moved with
                     // their text, as far as it moved as a whole.
+                    if (changed.last < 0)
+                        changed.last = int(result.size()) - 1;
                     for (; at != tailRows->end(); ++at) {
                         if (shift.tabIndex < 0)
                             result.push_back(*at + shift.shift);
@@ -408,15 +422,16 @@ std::vector<int> RowMap::relayOut(int line, const std::vector<int> *head, int ch
                             break;
                     }
                     if (at == tailRows->end())
-                        return result;
+                        return done();
                     // This row reaches the tab that took another width.
                     w = cursorAt(*at + shift.shift);
                     blocked = true;
+                    changed.last = -1;
                 }
             }
         }
         result.push_back(w.start);
         if (!nextRow(data, length, tabs, r, w))
-            return result;
+            return done();
     }
 }

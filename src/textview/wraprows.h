@@ -119,15 +119,25 @@ public:
     // The text changed (null: replaced whole). True when a laid-out line now
     // takes another number of rows, or lines came or went.
     bool edited(const EditRange *range);
+    // The rows of a line that the last edit laid out anew (from its first
+    // row), when it changed one line without changing its number of rows;
+    // the rows after them show what they showed before. line is -1 otherwise.
+    struct RowRange
+    {
+        int line = -1;
+        int first = 0;
+        int last = -1;
+    };
+    const RowRange &changedRows() const { return changed; }
     void clear() { rows.clear(); }
 
 private:
     // The rows of a line after an edit: the rows of `head` that end before
-    // display column `changed` stay; from there the line is laid out again,
+    // display column `editColumn` stay; from there the line is laid out again,
     // and once a row begins where one of `tailRows` (the rows of the line the
     // text behind the edit came from) began, shifted as that text moved, the
     // rest of those rows are taken over. Either may be null.
-    std::vector<int> relayOut(int line, const std::vector<int> *head, int changed,
+    std::vector<int> relayOut(int line, const std::vector<int> *head, int editColumn,
                               const std::vector<int> *tailRows, int newTail, int oldTailColumn);
 
     const TextModel &text;
@@ -137,6 +147,7 @@ private:
     WrapRowList rows;
     WrapRowList next; // the layout under way
     std::vector<std::pair<int, int>> before; // (line, extra rows) before it
+    RowRange changed;
     static const std::vector<int> oneRow;
 };
 

@@ -484,6 +484,8 @@ void TestWordWrap::editsLayOutAsFresh()
         w.setCursorPosition(line, col);
         w.ensureCharVisible(line, col);
         w.drawContents();
+        // Composed before the edit: the edit repaints what it changed.
+        w.backingImage();
         if (pick(5) < 3) {
             w.insertText(QString::fromLatin1(someText(1 + pick(pick(4) == 0 ? 200 : 12),
                                                       pick(3) == 0)),
