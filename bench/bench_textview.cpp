@@ -8,8 +8,12 @@
 // size, strings, comments of every kind, varied indentation and line lengths)
 // and, for comparison, the same 15-line function repeated. Every measurement
 // runs in a process of its own, so that each peak memory is that program's
-// alone. Run a Release build, under xvfb-run for the figures with an X server:
+// alone. Then one long line of words (1 MB and 10 MB) among short ones: a
+// keystroke in its middle with Continuous wrap beside the same keystroke with
+// wrap off, and with wrap off beside a keystroke in a short line. Run a Release
+// build, under xvfb-run for the figures with an X server:
 //   bench_textview [lines ...]        (default: 125000 1000000 2000000)
+//   bench_textview longline           (the long-line figures only)
 #include "benchline.h"
 #include "cfixture.h"
 
@@ -204,6 +208,76 @@ int runQt(QApplication &app, const QByteArray &kind, int lineCount)
     return 0;
 }
 
+// A text of short lines with one line of `bytes` bytes of words in the
+// middle (blanks between words of 1 to 12 letters, as prose or a log).
+QByteArray longLineText(int bytes)
+{
+    std::mt19937 random(7);
+    QByteArray text;
+    for (int i = 0; i < 20; ++i)
+        text += "short line " + QByteArray::number(i) + " of the text around the long one\n";
+    QByteArray line;
+    line.reserve(bytes + 16);
+    while (line.size() < bytes) {
+        const int length = 1 + int(random() % 12);
+        for (int k = 0; k < length; ++k)
+            line += char('a' + random() % 26);
+        line += ' ';
+    }
+    line.truncate(bytes);
+    text += line + '\n';
+    for (int i = 0; i < 20; ++i)
+        text += "short line " + QByteArray::number(i + 21) + " after the long one\n";
+    return text;
+}
+
+// Keystrokes in one long line: the median time of a typed character with its
+// repaint, in the middle of the long line with wrap off and with Continuous
+// wrap, and in a short line with wrap off. Each key is undone (untimed) by
+// Backspace. Prints FIG lines.
+int runLongLine(QApplication &app, int bytes)
+{
+    ColorTextWidget widget(nullptr, "bench", QStringLiteral(""), nullptr);
+    widget.resize(1024, 768);
+    widget.show();
+    app.processEvents();
+    Display *display = x11Display();
+    syncX(display);
+    widget.setTextBytes(longLineText(bytes));
+    const int longLine = 20;
+    // At most `rounds` keys, fewer once they have taken 5 s (at least 5).
+    auto keyMedian = [&](int line, int col, int rounds) {
+        widget.setCursorPosition(line, col);
+        widget.ensureCharVisible(line, col);
+        widget.drawContents();
+        app.processEvents();
+        syncX(display);
+        std::vector<double> times;
+        QElapsedTimer all;
+        all.start();
+        for (int i = 0; i < rounds && (i < 5 || all.elapsed() < 5000); ++i) {
+            QElapsedTimer t;
+            t.start();
+            widget.handleKey('X', 'x', 0);
+            app.processEvents();
+            syncX(display);
+            times.push_back(bench::elapsedMs(t));
+            widget.handleKey(TextKey::Backspace, 8, 0);
+            app.processEvents();
+        }
+        return bench::median(times);
+    };
+    const int middle = widget.lineLength(longLine) / 2;
+    figure("short", keyMedian(5, 8, 300));
+    figure("plain", keyMedian(longLine, middle, 300));
+    widget.setWordWrapping(2);
+    app.processEvents();
+    figure("wrapped", keyMedian(longLine, middle, 300));
+    figure("rows", widget.rowCountOf(longLine));
+    figure("x11", display ? 1 : 0);
+    return 0;
+}
+
 // Runs this program with the arguments and collects its FIG lines.
 std::map<std::string, double> runChild(const char *self, const std::vector<std::string> &args)
 {
@@ -264,11 +338,44 @@ std::string sizeName(int lines)
                                 : std::to_string(lines / 1000) + "k";
 }
 
+// The long-line figures, each size in a process of its own.
+int longLineFigures(const char *path)
+{
+    for (const int megabytes : {1, 10}) {
+        const std::map<std::string, double> figures
+                = runChild(path, {"--longline", std::to_string(megabytes * 1000000)});
+        if (figures.empty()) {
+            std::fprintf(stderr, "the long-line measurement failed at %d MB\n", megabytes);
+            return 1;
+        }
+        const std::string size = std::to_string(megabytes) + " MB line";
+        std::printf("one line of %d MB of words, %d rows with wrap%s\n", megabytes,
+                    int(figures.at("rows")),
+                    figures.at("x11") > 0 ? " (keys timed until the X server has the pixels)"
+                                          : " (no X server)");
+        figureLine("typed character in the middle of a " + size + ", Continuous wrap",
+                   msText(figures.at("wrapped")), msText(figures.at("plain"), "wrap off "),
+                   figures.at("wrapped") / figures.at("plain"), "<= 2.00x");
+        figureLine("typed character in the middle of a " + size + ", wrap off",
+                   msText(figures.at("plain")), msText(figures.at("short"), "short line "),
+                   figures.at("plain") / figures.at("short"),
+                   "the edit's cost, not the line's");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // A child: one measurement.
+    if (argc == 3 && std::string(argv[1]) == "--longline") {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+            && qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return runLongLine(app, QByteArray(argv[2]).toInt());
+    }
     if (argc == 4
         && (std::string(argv[1]) == "--ours" || std::string(argv[1]) == "--load"
             || std::string(argv[1]) == "--qt")) {
@@ -284,17 +391,20 @@ int main(int argc, char **argv)
         return runOurs(app, kind, lines, mode == "--ours");
     }
 
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(QByteArray(argv[i]).toInt());
-    if (sizes.empty())
-        sizes = {125000, 1000000, 2000000};
     const char *self = "/proc/self/exe";
     char path[4096];
     const ssize_t len = readlink(self, path, sizeof path - 1);
     if (len <= 0)
         return 1;
     path[len] = '\0';
+    if (argc == 2 && std::string(argv[1]) == "longline")
+        return longLineFigures(path);
+
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(QByteArray(argv[i]).toInt());
+    if (sizes.empty())
+        sizes = {125000, 1000000, 2000000};
 
     const std::map<std::string, double> small = runChild(path, {"--ours", "realistic", "125000"});
     bool x11 = false;
@@ -364,5 +474,5 @@ int main(int argc, char **argv)
                    msText(pattern.at("load")), msText(real.at("load"), "realistic "),
                    pattern.at("load") / real.at("load"),
                    "the realistic figure is the one that counts");
-    return 0;
+    return longLineFigures(path);
 }

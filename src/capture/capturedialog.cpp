@@ -8,6 +8,7 @@
 #include "common/pixmaps.h"
 #include "common/print.h"
 #include "common/prompter.h"
+#include "common/shellcommand.h"
 #include "common/waitcursor.h"
 #include "common/windowlist.h"
 #include "modules/actionblock.h"
@@ -36,16 +37,21 @@
 
 namespace {
 
-// The echo of a command: "> ", the command with its first ";" followed by a
-// line feed (an action's "cd <folder>;" then stands on a line of its own), and
-// a line feed. The pane holds bytes, one character each: the command stands
-// there as the bytes the shell gets, as its output does.
+// The echo of a command: "> ", the command with a line feed after its first
+// ";" that the shell takes as the end of a command (an action's "cd <folder>;"
+// then stands on a line of its own, also when the quoted folder holds a ";"),
+// and a line feed. The pane holds bytes, one character each: the command
+// stands there as the bytes the shell gets, as its output does.
 QString echoText(const QString &command)
 {
     QByteArray shown = toBytes(command);
-    const qsizetype semicolon = shown.indexOf(';');
-    if (semicolon >= 0)
-        shown.insert(semicolon + 1, '\n');
+    for (qsizetype at = command.indexOf(u';'); at >= 0; at = command.indexOf(u';', at + 1)) {
+        bool escaped = false;
+        if (shellContextAt(command, at, &escaped) == ShellContext::Bare && !escaped) {
+            shown = toBytes(command.left(at + 1)) + '\n' + toBytes(command.mid(at + 1));
+            break;
+        }
+    }
     return QString::fromLatin1("> " + shown + '\n');
 }
 

@@ -104,7 +104,7 @@ ColorTextWidget::ColorTextWidget(QWidget *parent, const char *name, const QStrin
                                  QString *pasteBuffer)
     : QAbstractScrollArea(parent)
     , text_(new TextModel(pasteBuffer, this))
-    , wrapRows(new WrapRowList)
+    , rows(new RowMap(*text_))
     , searchReplace_(new SearchReplace(this))
     , keystrokes_(new KeystrokeList(this))
     , recorder(keystrokes_.get())
@@ -152,10 +152,35 @@ void ColorTextWidget::contentsHeightChanged()
     if (bulkEdits)
         return;
     const QScopedValueRollback<bool> guard(resizing, true);
-    if (text_->wrapMode == 2)
-        layoutRows(); // the rows of the lines now in view give the height
-    else
-        resizeContents(contentsW, lineHeight_ * contentsRows());
+    layoutRows(); // the rows of the lines now in view give the height
+}
+
+void ColorTextWidget::textEdited(const EditRange *range)
+{
+    // Many edits in a row: the lines in view are laid out once, at the end.
+    if (bulkEdits) {
+        rows->clear();
+        editedRows.line = -1;
+        return;
+    }
+    if (rows->edited(range) && rows->wraps()) {
+        // The lines below the edit moved: the view is composed anew.
+        layoutRows();
+        fullPending = true;
+        pendingLines.clear();
+        viewport()->update();
+        editedRows.line = -1;
+        return;
+    }
+    const RowMap::RowRange &laidOut = rows->changedRows();
+    if (laidOut.line < 0) {
+        editedRows.line = -1;
+    } else if (editedRows.line == laidOut.line) {
+        editedRows.first = qMin(editedRows.first, laidOut.first);
+        editedRows.last = qMax(editedRows.last, laidOut.last);
+    } else {
+        editedRows = {laidOut.line, laidOut.first, laidOut.last};
+    }
 }
 
 bool ColorTextWidget::isRecording() const
@@ -306,11 +331,8 @@ void ColorTextWidget::ensureVisible(int x, int y, int xMargin, int yMargin)
 void ColorTextWidget::positionAt(const QPoint &p, int *line, int *column) const
 {
     // Integer division as the C++ operator does it, toward zero.
-    int row = (p.y() + contentsY()) / lineHeight_;
     int rowStart = 0;
-    if (text_->wrapMode == 2 && row >= 0)
-        wrapRows->rowToLine(row, rowStart);
-    *line = row;
+    *line = rows->lineAtRow((p.y() + contentsY()) / lineHeight_, &rowStart);
     *column = rowStart + qMax(0, (p.x() + contentsX() + charWidth_ / 2 - leftMargin) / charWidth_);
 }
 
@@ -322,42 +344,35 @@ int ColorTextWidget::rowWidth() const
     return qMax(1, (visibleWidth() - leftMargin) / charWidth_ - 1);
 }
 
+const WrapRowList &ColorTextWidget::wrapRowList() const
+{
+    return rows->records();
+}
+
 int ColorTextWidget::firstRowOf(int line) const
 {
-    return text_->wrapMode == 2 ? line + wrapRows->extraRowsBefore(line) : line;
+    return rows->firstRowOf(line);
 }
 
 int ColorTextWidget::rowCountOf(int line) const
 {
-    if (text_->wrapMode != 2)
-        return 1;
-    const WrappedLine *record = wrapRows->find(line);
-    return record ? record->extraRows + 1 : 1;
+    return rows->rowCountOf(line);
 }
 
 int ColorTextWidget::lineAtRow(int row) const
 {
-    if (text_->wrapMode != 2 || row < 0)
-        return row;
-    int column = 0;
-    wrapRows->rowToLine(row, column);
-    return row;
-}
-
-int ColorTextWidget::contentsRows() const
-{
-    return lineCount() + (text_->wrapMode == 2 ? wrapRows->extraRowsBefore(lineCount()) : 0);
+    return rows->lineAtRow(row);
 }
 
 void ColorTextWidget::layoutRows()
 {
-    if (text_->wrapMode != 2) {
-        wrapRows->clear();
-        return;
-    }
+    rows->setWrapping(text_->wrapMode == 2, rowWidth());
     const QScopedValueRollback<bool> guard(resizing, true);
     const int lh = lineHeight_;
-    const int width = rowWidth();
+    if (!rows->wraps()) {
+        resizeContents(contentsW, lh * rows->rowCount());
+        return;
+    }
     // Setting the height may move a view that stood near the bottom, and the
     // lines in view with it: then once more for those.
     for (int pass = 0; pass < 3; ++pass) {
@@ -366,76 +381,29 @@ void ColorTextWidget::layoutRows()
         // The line just above the view may show its lower rows at its top;
         // every line above that one counts as one row.
         const int first = qMax(0, top / lh - 1);
-        if (width != tailRowWidth || text_->tabColumns != tailTabColumns) {
-            tailRows.clear();
-            tailRowWidth = width;
-            tailTabColumns = text_->tabColumns;
-        }
-        std::vector<TailRows> kept;
-        WrapRowList rows;
-        // Records the rows of a line, taken from the last layout while its
-        // text is the same; returns its extra rows. A line's bytes are never
-        // changed while they are shared, so a line that still shares them
-        // with the kept copy is unchanged: no bytes are compared.
-        auto layOut = [&](int l) {
-            const QByteArray &text = line(l);
-            auto at = std::find_if(tailRows.begin(), tailRows.end(),
-                                   [&](const TailRows &t) { return t.line == l; });
-            if (at == tailRows.end() || !at->text.isSharedWith(text))
-                kept.push_back({l, text, wrapRowStarts(expandLine(text), width)});
-            else
-                kept.push_back(std::move(*at));
-            const int e = int(kept.back().starts.size()) - 1;
-            rows.setLineRows(l, e, kept.back().starts);
-            return e;
-        };
+        rows->start();
         int extra = 0;
         for (int l = first; l < lineCount(); ++l) {
             if (l > first && lh * (l + extra) > bottom)
                 break;
-            extra += layOut(l);
+            extra += rows->layOut(l);
         }
         // The rows of the lines at the end of the text count too, wherever the
         // view stands: the scroll range then ends at the text's last row and
         // no longer shrinks under a view that reaches the end.
         const int wanted = 2 * (visibleHeight() / lh + 1);
         int tailCount = 0;
-        for (int l = lineCount() - 1; l >= 0 && tailCount < wanted; --l) {
-            const WrappedLine *known = rows.find(l);
-            tailCount += (known ? known->extraRows : layOut(l)) + 1;
-        }
-        tailRows = std::move(kept);
-        const int allExtra = rows.extraRowsBefore(lineCount());
-        const auto &now = rows.lines();
-        const auto &before = wrapRows->lines();
-        bool changed = now.size() != before.size();
-        for (size_t k = 0; !changed && k < now.size(); ++k)
-            changed = now[k].line != before[k].line || now[k].extraRows != before[k].extraRows;
-        *wrapRows = std::move(rows);
-        if (changed) {
+        for (int l = lineCount() - 1; l >= 0 && tailCount < wanted; --l)
+            tailCount += rows->layOut(l) + 1;
+        if (rows->finish()) {
             fullPending = true;
             pendingLines.clear();
             viewport()->update();
         }
-        resizeContents(contentsW, lh * (lineCount() + allExtra));
+        resizeContents(contentsW, lh * rows->rowCount());
         if (contentsY() == top)
             break;
     }
-}
-
-bool ColorTextWidget::layoutLine(int line)
-{
-    if (text_->wrapMode != 2 || !wrapRows->find(line))
-        return false;
-    std::vector<int> starts = wrapRowStarts(expandLine(this->line(line)), rowWidth());
-    const int e = int(starts.size()) - 1;
-    if (!wrapRows->setLineRows(line, e, std::move(starts)))
-        return false;
-    // The lines below moved: the whole view is composed anew, whoever asked.
-    fullPending = true;
-    pendingLines.clear();
-    viewport()->update();
-    return true;
 }
 
 bool ColorTextWidget::updateContentsWidth()
@@ -445,7 +413,7 @@ bool ColorTextWidget::updateContentsWidth()
     const int first = contentsY() / lineHeight_;
     const int last = first + visibleHeight() / lineHeight_;
     int w = visibleWidth() - leftMargin;
-    if (text_->wrapMode != 2) {
+    if (!rows->wraps()) {
         const int end = qMin(last, lineCount() - 1);
         for (int l = first; l <= end; ++l)
             w = qMax(w, text_->displayColumnOf(l, lineLength(l)) * charWidth_);
@@ -466,23 +434,28 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
     const int y = contentsY();
     const QScopedValueRollback<bool> guard(resizing, true);
     const int l = qBound(0, line, lineCount() - 1);
-    if (text_->wrapMode != 2) {
+    if (!rows->wraps()) {
         ensureVisible(text_->displayColumnOf(l, index) * charWidth_, firstRowOf(l) * lineHeight_,
                       charWidth_, lineHeight_);
     } else {
+        // In a line taller than the view, a character whose row shows (with
+        // the margins) needs no scroll: the view stays where the user types.
+        const int lh = lineHeight_;
+        if (rows->hasRows(l) && rows->rowCountOf(l) * lh > visibleHeight()) {
+            const int top
+                    = lh * (firstRowOf(l) + rows->rowOfColumn(l, text_->displayColumnOf(l, index)));
+            if (top >= y + lh && top < y + visibleHeight() - lh)
+                return false;
+        }
         // The last row of the line comes into view. Where a line lands depends
         // on the rows of the lines in view, which a scroll changes: scroll
         // again until it stays.
         for (int pass = 0; pass < 8; ++pass) {
-            if (wrapRows->find(l)) {
-                if (layoutLine(l))
-                    layoutRows();
-            } else {
+            if (!rows->hasRows(l))
                 layoutRows();
-            }
             const int before = contentsY();
-            ensureVisible(0, lineHeight_ * (l + wrapRows->extraRowsBefore(l + 1)), charWidth_,
-                          lineHeight_);
+            ensureVisible(0, lineHeight_ * (rows->firstRowOf(l) + rows->rowCountOf(l) - 1),
+                          charWidth_, lineHeight_);
             if (contentsY() == before)
                 break;
             layoutRows();
@@ -491,14 +464,9 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
         // own row out of view: then that row comes into view.
         const int column = text_->displayColumnOf(l, index);
         for (int pass = 0; pass < 4; ++pass) {
-            const WrappedLine *record = wrapRows->find(l);
-            if (!record)
+            if (!rows->hasRows(l))
                 break;
-            int j = 0;
-            while (j + 1 < int(record->rowStarts.size())
-                   && record->rowStarts[size_t(j + 1)] <= column)
-                ++j;
-            const int top = lineHeight_ * (firstRowOf(l) + j);
+            const int top = lineHeight_ * (firstRowOf(l) + rows->rowOfColumn(l, column));
             if (top >= contentsY() && top + lineHeight_ <= contentsY() + visibleHeight())
                 break;
             const int before = contentsY();
@@ -511,12 +479,28 @@ bool ColorTextWidget::ensureCharVisible(int line, int index)
     return contentsX() != x || contentsY() != y;
 }
 
+bool ColorTextWidget::ensureOutputVisible(int line, int index)
+{
+    if (bulkEdits)
+        return false;
+    const int x = contentsX();
+    // Where the view would stand from its left edge: a column that shows
+    // there needs no sideways scroll, whatever an earlier line needed.
+    if (x > 0 && !rows->wraps()
+        && text_->displayColumnOf(qBound(0, line, lineCount() - 1), index) * charWidth_
+                < visibleWidth() - charWidth_) {
+        const QScopedValueRollback<bool> guard(resizing, true);
+        setContentsPos(0, contentsY());
+    }
+    return ensureCharVisible(line, index) || contentsX() != x;
+}
+
 void ColorTextWidget::HScrollBarChanged(int) { }
 
 void ColorTextWidget::VScrollBarChanged(int)
 {
     // Other lines in view: other rows, and another width.
-    if (updateContentsWidth() || text_->wrapMode == 2)
+    if (updateContentsWidth() || rows->wraps())
         drawContents();
 }
 
@@ -545,7 +529,7 @@ void ColorTextWidget::setEditorFont(const QString &family, int pointSize, int in
     cells->reset(textFont, charWidth_, lineHeight_, ascent_);
 
     resizing = true;
-    resizeContents(contentsW, lineHeight_ * contentsRows());
+    resizeContents(contentsW, lineHeight_ * rows->rowCount());
     resizing = false;
     updateContentsWidth();
     drawContents();
@@ -566,7 +550,7 @@ void ColorTextWidget::resizeEvent(QResizeEvent *event)
     resizing = false;
     resizeBacking();
     // Continuous mode: another size is another row width and other lines in view.
-    if (updateContentsWidth() || text_->wrapMode == 2)
+    if (updateContentsWidth() || rows->wraps())
         drawContents();
 }
 
@@ -689,15 +673,14 @@ void ColorTextWidget::paintMatchParen()
 void ColorTextWidget::setWordWrapping(int mode)
 {
     text_->wrapMode = mode >= 0 && mode <= 2 ? mode : 0;
-    if (text_->wrapMode == 2) {
+    rows->setWrapping(text_->wrapMode == 2, rowWidth());
+    if (rows->wraps()) {
         setContentsPos(0, contentsY());
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     } else {
-        wrapRows->clear();
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // Back to one row a line.
-        const QScopedValueRollback<bool> guard(resizing, true);
-        resizeContents(contentsW, lineHeight_ * contentsRows());
+        layoutRows();
     }
     updateContentsWidth();
     // Every visible row is composed anew, the area below the text included,
@@ -720,57 +703,96 @@ void ColorTextWidget::repaintVisible(int first, int last)
 
 void ColorTextWidget::scheduleLine(int line)
 {
-    const int y = firstRowOf(line) * lineHeight_ - contentsY();
-    viewport()->update(QRect(0, y, visibleWidth(), rowCountOf(line) * lineHeight_));
+    scheduleRows(line, 0, INT_MAX);
+}
+
+void ColorTextWidget::scheduleRows(int line, int firstRow, int lastRow)
+{
+    const int count = rowCountOf(line);
+    firstRow = qBound(0, firstRow, count - 1);
+    lastRow = qBound(firstRow, lastRow, count - 1);
+    const int y = (firstRowOf(line) + firstRow) * lineHeight_ - contentsY();
+    viewport()->update(QRect(0, y, visibleWidth(), (lastRow - firstRow + 1) * lineHeight_));
     if (fullPending)
         return;
-    for (int pending : pendingLines) {
-        if (pending == line)
+    for (PendingRows &pending : pendingLines) {
+        if (pending.line == line) {
+            pending.first = qMin(pending.first, firstRow);
+            pending.last = qMax(pending.last, lastRow);
             return;
+        }
     }
-    pendingLines.push_back(line);
+    pendingLines.push_back({line, firstRow, lastRow});
 }
 
 void ColorTextWidget::paintLine(int line)
 {
-    if (bulkEdits || line < 0 || line >= lineCount())
+    // Only the lines in view have rows.
+    if (bulkEdits || line < 0 || line >= lineCount() || !rows->hasRows(line))
         return;
-    if (text_->wrapMode == 2) {
-        // Only the lines in view have rows; when this one's number of rows
-        // changed, the lines below it moved.
-        if (!wrapRows->find(line))
-            return;
-        if (layoutLine(line)) {
-            layoutRows();
-            fullPending = true;
-            pendingLines.clear();
-            viewport()->update();
-            return;
-        }
-    }
     const int y = firstRowOf(line) * lineHeight_;
     if (y + rowCountOf(line) * lineHeight_ < contentsY() || y - contentsY() > visibleHeight())
         return;
-    scheduleLine(line);
+    if (editedRows.line != line) {
+        scheduleLine(line);
+        return;
+    }
+    // Only the rows that edits laid out anew changed, and those whose
+    // cursor, bracket cells or selection may have.
+    int first = editedRows.first;
+    int last = editedRows.last;
+    auto take = [&](int row) {
+        first = qMin(first, row);
+        last = qMax(last, row);
+    };
+    auto takeIndex = [&](int index) {
+        take(rows->rowOfColumn(line, qMax(0, text_->displayColumnOf(line, index))));
+    };
+    if (text_->cursorLine == line)
+        takeIndex(text_->cursorCol);
+    if (cursorShownLine == line)
+        take(cursorShownRow);
+    if (openParenLine == line)
+        takeIndex(openParenCol);
+    if (closeParenLine == line)
+        takeIndex(closeParenCol);
+    if (text_->hasSelection) {
+        int sl = text_->anchorLine, sc = text_->anchorCol;
+        int el = text_->headLine, ec = text_->headCol;
+        if (el < sl || (el == sl && ec < sc)) {
+            std::swap(sl, el);
+            std::swap(sc, ec);
+        }
+        if (line >= sl && line <= el) {
+            if (line == sl)
+                takeIndex(sc);
+            else
+                take(0);
+            if (line == el)
+                takeIndex(ec);
+            else
+                take(INT_MAX);
+        }
+    }
+    scheduleRows(line, first, last);
+}
+
+std::pair<int, int> ColorTextWidget::linesInView() const
+{
+    const int last = lineCount() - 1;
+    return {qBound(0, lineAtRow(contentsY() / lineHeight_), last),
+            qBound(0, lineAtRow((contentsY() + visibleHeight()) / lineHeight_), last)};
 }
 
 void ColorTextWidget::paintLines(int first, int last)
 {
     if (bulkEdits)
         return;
-    if (text_->wrapMode == 2) {
-        for (const WrappedLine &record : wrapRows->lines()) {
-            if (record.line >= first && record.line <= last)
-                scheduleLine(record.line);
-        }
-        return;
+    const std::pair<int, int> view = linesInView();
+    for (int l = qMax(first, view.first); l <= qMin(last, view.second); ++l) {
+        if (rows->hasRows(l))
+            scheduleLine(l);
     }
-    const int top = contentsY() / lineHeight_;
-    const int bottom = (contentsY() + visibleHeight()) / lineHeight_;
-    first = qMax(first, top);
-    last = qMin(last, qMin(bottom, lineCount() - 1));
-    for (int l = first; l <= last; ++l)
-        scheduleLine(l);
 }
 
 void ColorTextWidget::drawContents()
@@ -803,53 +825,55 @@ void ColorTextWidget::composePending()
         return;
     QPainter painter(&backing);
     if (fullPending) {
-        if (text_->wrapMode == 2) {
-            for (const WrappedLine &record : wrapRows->lines())
-                composeLine(painter, record.line);
-        } else {
-            const int top = contentsY() / lineHeight_;
-            const int bottom = qMin((contentsY() + visibleHeight()) / lineHeight_, lineCount() - 1);
-            for (int l = top; l <= bottom; ++l)
-                composeLine(painter, l);
-        }
+        const std::pair<int, int> view = linesInView();
+        for (int l = view.first; l <= view.second; ++l)
+            composeLine(painter, l, 0, INT_MAX);
         // Below the last line the widget's own background shows.
-        const int end = contentsRows() * lineHeight_ - contentsY();
+        const int end = rows->rowCount() * lineHeight_ - contentsY();
         if (end < backing.height())
             painter.fillRect(
                     QRect(0, qMax(0, end), backing.width(), backing.height() - qMax(0, end)),
                     viewportBackground());
     } else {
-        for (int l : pendingLines) {
-            if (l < lineCount())
-                composeLine(painter, l);
+        for (const PendingRows &pending : pendingLines) {
+            if (pending.line < lineCount())
+                composeLine(painter, pending.line, pending.first, pending.last);
         }
     }
     fullPending = false;
     pendingLines.clear();
+    editedRows.line = -1;
 }
 
-void ColorTextWidget::composeLine(QPainter &painter, int lineNumber)
+void ColorTextWidget::composeLine(QPainter &painter, int lineNumber, int firstRow, int lastRow)
 {
-    if (text_->wrapMode != 2) {
-        composeRow(painter, lineNumber, firstRowOf(lineNumber) * lineHeight_ - contentsY(),
-                   leftMargin - contentsX(), 0, INT_MAX);
+    if (!rows->hasRows(lineNumber))
         return;
-    }
-    const WrappedLine *record = wrapRows->find(lineNumber);
-    if (!record)
-        return;
-    const int firstRow = firstRowOf(lineNumber);
+    const std::vector<int> &starts = rows->rowStartsOf(lineNumber);
+    const int count = int(starts.size());
+    const int lh = lineHeight_;
+    const int lineRow = firstRowOf(lineNumber);
+    // Rows never scroll sideways.
+    const int scrollX = rows->wraps() ? 0 : contentsX();
     walkIndex = 0;
     walkColumn = 0;
-    for (int j = 0; j <= record->extraRows; ++j) {
-        const int rowStart = record->rowStarts[size_t(j)];
-        const int rowEnd = j < record->extraRows ? record->rowStarts[size_t(j + 1)] : INT_MAX;
-        const int y = (firstRow + j) * lineHeight_ - contentsY();
-        if (y + lineHeight_ <= 0 || y >= backing.height())
+    // Only the rows in view are composed.
+    const int end = qMin(count - 1, lastRow);
+    for (int j = qMax(firstRow, contentsY() / lh - lineRow - 1); j <= end; ++j) {
+        const int y = (lineRow + j) * lh - contentsY();
+        if (y >= backing.height())
+            break;
+        if (y + lh <= 0)
             continue;
+        const int rowStart = starts[size_t(j)];
+        const int rowEnd = j + 1 < count ? starts[size_t(j + 1)] : INT_MAX;
         // Display column rowStart stands at the left margin.
-        composeRow(painter, lineNumber, y, leftMargin - rowStart * charWidth_, rowStart, rowEnd);
-        if (j < record->extraRows)
+        if (composeRow(painter, lineNumber, y, leftMargin - scrollX - rowStart * charWidth_,
+                       rowStart, rowEnd)) {
+            cursorShownLine = lineNumber;
+            cursorShownRow = j;
+        }
+        if (j + 1 < count)
             drawWrapSign(painter, y);
     }
 }
@@ -869,7 +893,7 @@ void ColorTextWidget::drawWrapSign(QPainter &painter, int y)
 // The stages of a row: lay out the cells in view, apply the colour spans,
 // blank the bracket pair, mark the selection, copy the cells into the image,
 // draw the cursor. A whole line is the row of all its columns.
-void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int originX,
+bool ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int originX,
                                  int rowStart, int rowEnd)
 {
     const int lh = lineHeight_;
@@ -877,7 +901,7 @@ void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int o
     const int vw = backing.width();
     const int vh = backing.height();
     if (y + lh <= 0 || y >= vh)
-        return;
+        return false;
     const int tabs = text_->tabColumns;
     const QColor background = text_->backgroundColor;
 
@@ -1081,6 +1105,8 @@ void ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int o
             painter.drawLine(x, y, x, y + lh - 1);
             painter.drawLine(x - 2, y, x + 2, y);
             painter.drawLine(x - 2, y + lh - 1, x + 2, y + lh - 1);
+            return true;
         }
     }
+    return false;
 }

@@ -19,12 +19,14 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GlyphCells;
 class KeystrokeList;
 class MacroRecorder;
 class QMouseEvent;
+class RowMap;
 class SearchReplace;
 class SyntaxList;
 class WrapRowList;
@@ -142,10 +144,12 @@ public:
     // margin and the cell of the wrap sign, at least 1.
     int rowWidth() const;
     // The rows of the lines in view in Continuous mode (empty in the others).
-    const WrapRowList &wrapRowList() const { return *wrapRows; }
-    // The row layer, the one mapping between lines and rows (the identity
-    // outside Continuous mode): the row (from the top of the text) at which a
-    // line begins, how many rows it takes, and the line shown in a row.
+    const WrapRowList &wrapRowList() const;
+    // The one mapping between lines and rows (the identity outside Continuous
+    // mode), which painting, the cursor, the mouse and scrolling ask: the row
+    // (from the top of the text) at which a line begins, how many rows it
+    // takes, and the line shown in a row.
+    const RowMap &rowMap() const { return *rows; }
     int firstRowOf(int line) const;
     int rowCountOf(int line) const;
     int lineAtRow(int row) const;
@@ -263,6 +267,8 @@ protected:
 private:
     // TextView
     void contentsHeightChanged() override;
+    void textEdited(const EditRange *range) override;
+    bool ensureOutputVisible(int line, int index) override;
     void recordCommand(int code) override;
 
     void recordKeystroke(int key, int ascii, int state);
@@ -291,24 +297,25 @@ private:
 
     void updateScrollBars();
     void resizeBacking();
-    // Continuous mode: records the rows of the lines in view and sets the
-    // contents height from them; a change of any line's rows repaints the view.
+    // Lays out the rows of the lines in view (Continuous mode) and sets the
+    // contents height from the rows; a change of any line's rows repaints the
+    // view.
     void layoutRows();
-    // Continuous mode: works out the rows of one recorded line again; true
-    // when their number changed (the lines below moved: the whole view is
-    // then composed anew).
-    bool layoutLine(int line);
-    int contentsRows() const;
+    // The first and the last line that show in the view (clamped to the text).
+    std::pair<int, int> linesInView() const;
     void composePending();
-    void composeLine(class QPainter &painter, int line);
+    // The rows firstRow..lastRow (from the line's first row) of a line.
+    void composeLine(class QPainter &painter, int line, int firstRow, int lastRow);
     // One row of a line: the display columns from rowStart up to rowEnd,
-    // drawn at viewport y with display column 0 at viewport x originX.
-    void composeRow(QPainter &painter, int line, int y, int originX, int rowStart, int rowEnd);
+    // drawn at viewport y with display column 0 at viewport x originX; true
+    // when the cursor is drawn in it.
+    bool composeRow(QPainter &painter, int line, int y, int originX, int rowStart, int rowEnd);
     void drawWrapSign(QPainter &painter, int y);
     QColor viewportBackground() const;
     // Makes the colour the background of the widget and of its viewport.
     void setWidgetBackground(const QColor &color);
     void scheduleLine(int line);
+    void scheduleRows(int line, int firstRow, int lastRow);
 
     TextModel *text_;
     QFont textFont;
@@ -320,19 +327,9 @@ private:
     int contentsH = 0;
     std::unique_ptr<QTimer> hScrollTimer;
     std::unique_ptr<QTimer> vScrollTimer;
-    std::unique_ptr<WrapRowList> wrapRows;
-    // The row starts of the lines laid out last (those in view and those at
-    // the end of the text), kept from one layout to the next for the same row
-    // width and tab width: a long line is not wrapped again for every repaint.
-    struct TailRows
-    {
-        int line;
-        QByteArray text;
-        std::vector<int> starts;
-    };
-    std::vector<TailRows> tailRows;
-    int tailRowWidth = -1;
-    int tailTabColumns = -1;
+    // The rows of the lines in view and of those at the end of the text,
+    // kept from one layout to the next and through edits.
+    std::unique_ptr<RowMap> rows;
     std::unique_ptr<SearchReplace> searchReplace_;
     std::unique_ptr<KeystrokeList> keystrokes_;
     MacroRecorder *recorder = nullptr;
@@ -347,7 +344,22 @@ private:
     QImage backing;
     std::unique_ptr<GlyphCells> cells;
     bool fullPending = true;
-    std::vector<int> pendingLines;
+    // Rows first..last (from the line's first row) of a line to compose.
+    struct PendingRows
+    {
+        int line;
+        int first;
+        int last;
+    };
+    std::vector<PendingRows> pendingLines;
+    // The rows of a wrapped line that edits laid out anew since the last
+    // composition (the rows behind them show the same text as before): a
+    // repaint of that line composes these and the rows of the cursor, the
+    // bracket cells and the selection.
+    PendingRows editedRows{-1, 0, -1};
+    // Where the cursor was composed last: line and row of the line.
+    int cursorShownLine = -1;
+    int cursorShownRow = 0;
     // Per-line scratch, reused.
     std::vector<int> cellStyle;
     std::vector<unsigned char> cellGlyph;

@@ -108,42 +108,208 @@ int TextModel::displayColumnOf(int lineNumber, int index) const
     if (text.size() < 2 * checkpointStep)
         return walkColumns(text.data(), 0, end, 0, tabColumns, walkedBytes);
     // The checkpoints reach the line's end: take the last one at or before end.
-    const std::vector<std::pair<int, int>> &points = checkpointsOf(lineNumber);
+    const std::vector<Checkpoint> &points = checkpointsOf(lineNumber);
     auto it = std::upper_bound(points.begin(), points.end(), end,
-                               [](int i, const std::pair<int, int> &p) { return i < p.first; });
-    const std::pair<int, int> start = *(it - 1);
-    return walkColumns(text.data(), start.first, end, start.second, tabColumns, walkedBytes);
+                               [](int i, const Checkpoint &p) { return i < p.index; });
+    const Checkpoint &start = *(it - 1);
+    return walkColumns(text.data(), start.index, end, start.column, tabColumns, walkedBytes);
 }
 
 std::pair<int, int> TextModel::columnCheckpoint(int lineNumber, int column) const
 {
     if (lines.length(lineNumber) < 2 * checkpointStep)
         return {0, 0};
-    const std::vector<std::pair<int, int>> &points = checkpointsOf(lineNumber);
+    const std::vector<Checkpoint> &points = checkpointsOf(lineNumber);
     auto it = std::upper_bound(points.begin(), points.end(), column,
-                               [](int c, const std::pair<int, int> &p) { return c < p.second; });
-    return it == points.begin() ? std::pair<int, int>(0, 0) : *(it - 1);
+                               [](int c, const Checkpoint &p) { return c < p.column; });
+    if (it == points.begin())
+        return {0, 0};
+    return {(it - 1)->index, (it - 1)->column};
 }
 
-const std::vector<std::pair<int, int>> &TextModel::checkpointsOf(int lineNumber) const
+namespace {
+
+// The first tab of data from..to, or -1.
+int findTab(const char *data, int from, int to)
+{
+    if (from >= to)
+        return -1;
+    const void *at = std::memchr(data + from, '\t', size_t(to - from));
+    return at ? int(static_cast<const char *>(at) - data) : -1;
+}
+
+} // namespace
+
+int TextModel::nextTab(int lineNumber, int from) const
+{
+    const QByteArrayView text = lines.view(lineNumber);
+    const int size = int(text.size());
+    if (from >= size)
+        return -1;
+    auto entry = checkpoints.find(lineNumber);
+    if (entry == checkpoints.end() || checkpointTabs != tabColumns)
+        return findTab(text.data(), qMax(0, from), size);
+    // Only the pieces between checkpoints that hold a tab are read.
+    const std::vector<Checkpoint> &points = entry->second;
+    auto it = std::upper_bound(points.begin(), points.end(), from,
+                               [](int i, const Checkpoint &p) { return i < p.index; });
+    int start = qMax(0, from);
+    for (;; ++it) {
+        const int end = it == points.end() ? size : qMin(size, it->index);
+        if (it == points.end() || start == qMax(0, from) || it->tabBefore) {
+            const int tab = findTab(text.data(), start, end);
+            if (tab >= 0 || it == points.end())
+                return tab;
+        }
+        start = end;
+    }
+}
+
+const std::vector<TextModel::Checkpoint> &TextModel::checkpointsOf(int lineNumber) const
 {
     if (checkpointTabs != tabColumns) {
         checkpoints.clear();
         checkpointTabs = tabColumns;
     }
-    std::vector<std::pair<int, int>> &points = checkpoints[lineNumber];
+    std::vector<Checkpoint> &points = checkpoints[lineNumber];
     if (points.empty())
-        points.assign(1, {0, 0});
+        points.push_back({0, 0, false});
     // Extended as far as the line now reaches: only a grown end is walked.
     const QByteArrayView text = lines.view(lineNumber);
-    while (points.back().first + checkpointStep <= text.size()) {
-        const std::pair<int, int> last = points.back();
-        const int next = last.first + checkpointStep;
-        points.emplace_back(
-                next,
-                walkColumns(text.data(), last.first, next, last.second, tabColumns, walkedBytes));
+    while (points.back().index + checkpointStep <= text.size()) {
+        const Checkpoint last = points.back();
+        const int next = last.index + checkpointStep;
+        points.push_back(
+                {next, walkColumns(text.data(), last.index, next, last.column, tabColumns, walkedBytes),
+                 findTab(text.data(), last.index, next) >= 0});
     }
     return points;
+}
+
+void TextModel::columnsEdited(const EditRange &r)
+{
+    if (checkpoints.empty())
+        return;
+    if (checkpointTabs != tabColumns) {
+        checkpoints.clear();
+        return;
+    }
+    using Points = std::vector<Checkpoint>;
+    // The text behind the edit (the tail) stays: it came from sourceLine at
+    // oldTail (old numbering) and now stands in tailLine at newTail.
+    const int removedLines = r.inserted ? 0 : r.endLine - r.startLine;
+    const int addedLines = r.inserted ? r.endLine - r.startLine : 0;
+    const int sourceLine = r.inserted ? r.startLine : r.endLine;
+    const int oldTail = r.inserted ? r.startCol : r.endCol;
+    const int tailLine = r.inserted ? r.endLine : r.startLine;
+    const int newTail = r.inserted ? r.endCol : r.startCol;
+
+    Points prefix;
+    Points source;
+    if (auto it = checkpoints.find(r.startLine); it != checkpoints.end())
+        prefix = std::move(it->second);
+    if (sourceLine == r.startLine) {
+        source = prefix;
+    } else if (auto it = checkpoints.find(sourceLine); it != checkpoints.end()) {
+        source = std::move(it->second);
+    }
+    if (removedLines || addedLines) {
+        std::unordered_map<int, Points> moved;
+        for (auto &entry : checkpoints) {
+            const int l = entry.first;
+            if (l < r.startLine)
+                moved.emplace(l, std::move(entry.second));
+            else if (l > sourceLine)
+                moved.emplace(l + addedLines - removedLines, std::move(entry.second));
+        }
+        checkpoints = std::move(moved);
+    } else {
+        checkpoints.erase(r.startLine);
+    }
+
+    // The points before the edit stay with the start line.
+    while (!prefix.empty() && prefix.back().index > r.startCol)
+        prefix.pop_back();
+    if (tailLine != r.startLine && prefix.size() > 1)
+        checkpoints[r.startLine] = prefix;
+
+    // The points behind it move with the text.
+    Points tail;
+    const QByteArrayView tailText = lines.view(tailLine);
+    const int tailSize = int(tailText.size());
+    auto firstBehind = std::lower_bound(source.begin(), source.end(), oldTail,
+                                        [](const Checkpoint &p, int i) { return p.index < i; });
+    if (firstBehind != source.end()) {
+        const Checkpoint base = prefix.empty() ? Checkpoint{0, 0, false} : prefix.back();
+        const int startColumn = walkColumns(lines.view(r.startLine).data(), base.index,
+                                            r.startCol, base.column, tabColumns, walkedBytes);
+        int oldColumn = startColumn; // an insertion leaves the tail where it began
+        if (!r.inserted) {
+            const qsizetype feed = r.text.lastIndexOf('\n');
+            oldColumn = walkColumns(r.text.constData(), int(feed + 1), int(r.text.size()),
+                                    feed < 0 ? startColumn : 0, tabColumns, walkedBytes);
+        }
+        const int newColumn = tailLine == r.startLine
+                ? walkColumns(tailText.data(), r.startCol, newTail, startColumn, tabColumns,
+                              walkedBytes)
+                : walkColumns(tailText.data(), 0, newTail, 0, tabColumns, walkedBytes);
+        auto newIndex = [&](const Checkpoint &p) { return p.index - oldTail + newTail; };
+        // The first tab of the tail: read only where the old points say that
+        // there is one.
+        auto firstTab = [&](int from) {
+            int start = from;
+            for (auto it = firstBehind;; ++it) {
+                const int end = it == source.end() ? tailSize : qMin(tailSize, newIndex(*it));
+                if (it == source.end() || it == firstBehind || it->tabBefore) {
+                    const int tab = findTab(tailText.data(), start, end);
+                    if (tab >= 0 || it == source.end())
+                        return tab;
+                }
+                start = qMax(start, end);
+            }
+        };
+        // The column a tail character had before: walked from the last old
+        // point at or before it.
+        auto oldColumnOf = [&](int index) {
+            const int oldIndex = index - newTail + oldTail;
+            auto after = std::upper_bound(firstBehind, source.end(), oldIndex,
+                                          [](int i, const Checkpoint &p) { return i < p.index; });
+            const Checkpoint from
+                    = after == firstBehind ? Checkpoint{oldTail, oldColumn, false} : *(after - 1);
+            return walkColumns(tailText.data(), from.index - oldTail + newTail, index, from.column,
+                               tabColumns, walkedBytes);
+        };
+        const TailShift shift = tailShift(newTail, oldColumn, newColumn, tabColumns, firstTab,
+                                          oldColumnOf);
+        for (auto it = firstBehind; it != source.end(); ++it) {
+            const int index = newIndex(*it);
+            tail.push_back({index, it->column + shift.at(index), it->tabBefore});
+        }
+    }
+    if (tail.empty() && (tailLine != r.startLine || prefix.size() < 2))
+        return;
+    Points points = tailLine == r.startLine ? std::move(prefix) : Points();
+    if (points.empty())
+        points.push_back({0, 0, false});
+    // Points stay between half a step and two steps apart: a long insertion
+    // gets points of its own, and removals do not crowd them.
+    auto next = tail.begin();
+    while (next != tail.end() && next->index - points.back().index < checkpointStep / 2)
+        ++next;
+    if (next != tail.end()) {
+        while (next->index - points.back().index > 2 * checkpointStep) {
+            const Checkpoint last = points.back();
+            const int at = last.index + checkpointStep;
+            points.push_back({at,
+                              walkColumns(tailText.data(), last.index, at, last.column, tabColumns,
+                                          walkedBytes),
+                              findTab(tailText.data(), last.index, at) >= 0});
+        }
+        // The piece before the first point behind the edit is new.
+        next->tabBefore = findTab(tailText.data(), points.back().index, next->index) >= 0;
+        points.insert(points.end(), next, tail.end());
+    }
+    checkpoints[tailLine] = std::move(points);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,11 +460,8 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
     if (readOnly)
         return;
     ++revisionNumber;
-    // Appends at the end of the text leave every line's beginning as it was.
-    if (!packAppends) {
+    if (!packAppends)
         flushAppendHighlight();
-        forgetColumns();
-    }
     clampCursor();
     const int startLine = cursorLine;
     const int startCol = cursorCol;
@@ -378,11 +541,22 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
         cursorCol = lastPiece;
     }
 
+    EditRange range;
+    range.inserted = true;
+    range.startLine = startLine;
+    range.startCol = startCol;
+    range.endLine = cursorLine;
+    range.endCol = cursorCol;
+    range.text = text;
+    // Appends at the end of the text leave every line's beginning as it was.
+    if (!packAppends)
+        columnsEdited(range);
+    notifyEdit(&range);
     const bool viewChanged = fitViewToEdit(feeds > 0);
     if (packAppends)
         highlightAppend(startLine, startCol, text, feeds > 0);
     else
-        highlightEdit(true, startLine, startCol, cursorLine, cursorCol, text);
+        highlightEdit(range);
     if (view) {
         if (viewChanged || feeds > 0)
             view->drawContents();
@@ -409,7 +583,8 @@ bool TextModel::fitViewToEdit(bool linesChanged)
     // composed for the viewport only, and a position the new width moves
     // scrolls, which composes the view anew.
     view->updateContentsWidth();
-    return view->ensureCharVisible(cursorLine, cursorCol);
+    return packAppends ? view->ensureOutputVisible(cursorLine, cursorCol)
+                       : view->ensureCharVisible(cursorLine, cursorCol);
 }
 
 void TextModel::newLineWrap()
@@ -452,7 +627,6 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
         return;
     ++revisionNumber;
     flushAppendHighlight();
-    forgetColumns();
     const int last = lineCount() - 1;
     line1 = qBound(0, line1, last);
     line2 = qBound(0, line2, last);
@@ -480,8 +654,17 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
     cursorLine = sl;
     cursorCol = sc;
 
+    EditRange range;
+    range.inserted = false;
+    range.startLine = sl;
+    range.startCol = sc;
+    range.endLine = el;
+    range.endCol = ec;
+    range.text = removed;
+    columnsEdited(range);
+    notifyEdit(&range);
     const bool viewChanged = fitViewToEdit(el > sl);
-    highlightEdit(false, sl, sc, el, ec, removed);
+    highlightEdit(range);
     if (view) {
         if (viewChanged || el > sl) {
             view->drawContents();
@@ -759,6 +942,7 @@ void TextModel::textReplaced()
         selectionText = QString();
         XSelection::setText(QString());
     }
+    notifyEdit(nullptr);
     if (view) {
         view->contentsHeightChanged();
         view->ensureCharVisible(0, 0);
@@ -866,19 +1050,16 @@ void TextModel::replay(bool undo)
 // ---------------------------------------------------------------------------
 // Syntax colouring
 
-void TextModel::highlightEdit(bool inserted, int startLine, int startCol, int endLine, int endCol,
-                              const QByteArray &text)
+void TextModel::highlightEdit(const EditRange &range)
 {
-    if (!highlightOn)
-        return;
-    EditRange range;
-    range.inserted = inserted;
-    range.startLine = startLine;
-    range.startCol = startCol;
-    range.endLine = endLine;
-    range.endCol = endCol;
-    range.text = text;
-    highlight(&range);
+    if (highlightOn)
+        highlight(&range);
+}
+
+void TextModel::notifyEdit(const EditRange *range)
+{
+    if (view)
+        view->textEdited(range);
 }
 
 void TextModel::highlightAppend(int startLine, int startCol, const QByteArray &text, bool newLines)

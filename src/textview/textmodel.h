@@ -36,11 +36,20 @@ public:
     virtual bool updateContentsWidth() = 0;
     // Scrolls the character into view; true when the view moved.
     virtual bool ensureCharVisible(int line, int index) = 0;
+    // The same for the end of output appended to a read-only text, which
+    // stands only as far right as the character asks for: a view scrolled
+    // right for an earlier line comes back to the left edge.
+    virtual bool ensureOutputVisible(int line, int index) = 0;
     virtual void paintLine(int line) = 0;
     // paintLine for every line from first to last that is in view.
     virtual void paintLines(int first, int last) = 0;
     // Repaints every visible line.
     virtual void drawContents() = 0;
+    // The text changed by one insertion or removal (the lines and the cursor
+    // are already the new ones; positions in the range as the primitives
+    // give them to the highlighter), or, with null, was replaced whole. Comes
+    // before the view is fitted to the edit and repainted.
+    virtual void textEdited(const EditRange *range) = 0;
     // The geometry of the NewLine wrap.
     virtual int charWidth() const = 0;
     virtual int visibleWidth() const = 0;
@@ -113,6 +122,9 @@ public:
     // checkpoint (index, display column) at or before it; (0, 0) for lines
     // without checkpoints.
     std::pair<int, int> columnCheckpoint(int line, int column) const;
+    // The index of the first tab of the line at or after `from`, or -1. A long
+    // line with checkpoints reads only the pieces between them that hold tabs.
+    int nextTab(int line, int from) const;
     // The bytes walked so far to find display columns (kept for inspection:
     // tests and benchmarks see how the walking grows with the text).
     qint64 columnBytesWalked() const { return walkedBytes; }
@@ -205,8 +217,9 @@ private:
     // and width and shows the cursor; true when that scrolled or resized it.
     bool fitViewToEdit(bool linesChanged);
     // Hands an insertion or removal to the highlighter, when it is on.
-    void highlightEdit(bool inserted, int startLine, int startCol, int endLine, int endCol,
-                       const QByteArray &text);
+    void highlightEdit(const EditRange &range);
+    // Tells the view, when there is one, of an edit (null: a new text).
+    void notifyEdit(const EditRange *range);
     void highlight(const EditRange *range);
     // The colouring of output appended to a read-only text: complete lines
     // are coloured at once; a long unfinished last line only each time it has
@@ -221,8 +234,21 @@ private:
         if (!checkpoints.empty())
             checkpoints.clear();
     }
+    // Keeps the checkpoints right after an edit: those before it stay, those
+    // of the text behind it move with that text, and the lines below move
+    // with the line count. The walk is as long as the edit, not the line.
+    void columnsEdited(const EditRange &range);
+    // A display column remembered: the character of `index` begins at
+    // `column`; tabBefore tells whether a tab stands between the checkpoint
+    // before and this one.
+    struct Checkpoint
+    {
+        int index;
+        int column;
+        bool tabBefore;
+    };
     // The checkpoints of a long line, extended as far as it now reaches.
-    const std::vector<std::pair<int, int>> &checkpointsOf(int line) const;
+    const std::vector<Checkpoint> &checkpointsOf(int line) const;
     void paintSelectionLines(int anchor, int head);
     // Puts the earlier of two positions first and clamps both columns to
     // their lines (which must exist).
@@ -245,11 +271,11 @@ private:
     int colouredLength = 0; // the last line's length when it was last coloured
     QTimer appendHighlightTimer;
     // Display-column checkpoints of the long lines asked about, by line:
-    // (index, column) every checkpointStep characters from the line's start.
-    // A few bytes for every 4096 of a line; kept until an edit other than an
-    // append, which leaves every line's beginning as it was, or a new tab width.
+    // about every checkpointStep characters from the line's start. A few bytes
+    // for every 4096 of a line; kept through edits (columnsEdited) until a new
+    // tab width or a new text.
     mutable int checkpointTabs = 0;
-    mutable std::unordered_map<int, std::vector<std::pair<int, int>>> checkpoints;
+    mutable std::unordered_map<int, std::vector<Checkpoint>> checkpoints;
     mutable qint64 walkedBytes = 0;
     TextView *view = nullptr;
     UndoHistory *history = nullptr;

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void windowMenuAndHelp();
     void closingDoesNotQuit();
     void deletedWhileRunning();
+    void streamKeepsTheLeftEdge();
 
 private:
     std::unique_ptr<QTemporaryDir> tempDir;
@@ -216,6 +218,10 @@ void TestCaptureDialog::paneText_data()
     // The folder comes quoted for the shell and goes in as given.
     QTest::newRow("quoted folder") << QList<Queued>{{u"'F/a b'"_s, u"pwd"_s}}
                                    << u"> cd 'F/a b';\npwd\nF/a b\n--complete!\n"_s;
+    // The line break follows the folder, whatever ";" it holds.
+    QTest::newRow("quoted folder with a semicolon")
+            << QList<Queued>{{u"'F/a;b'"_s, u"pwd; echo 'c;d'"_s}}
+            << u"> cd 'F/a;b';\npwd; echo 'c;d'\nF/a;b\nc;d\n--complete!\n"_s;
     QTest::newRow("stderr merged") << QList<Queued>{{u"F"_s, u"echo out; echo err >&2"_s}}
                                    << u"> cd F;\necho out; echo err >&2\nout\nerr\n--complete!\n"_s;
     QTest::newRow("bytes above 0x7f") << QList<Queued>{{u"F"_s, u"printf '\\351\\377\\n'"_s}}
@@ -239,6 +245,7 @@ void TestCaptureDialog::paneText()
     QFETCH(QList<Queued>, actions);
     QFETCH(QString, expected);
     QVERIFY(QDir(folder).mkpath(u"a b"_s));
+    QVERIFY(QDir(folder).mkpath(u"a;b"_s));
     expected.replace(u"F"_s, folder);
 
     CaptureDialog dialog;
@@ -597,6 +604,44 @@ void TestCaptureDialog::deletedWhileRunning()
     QCOMPARE(::write(fd, "x\n", 2), ssize_t(2));
     ::close(fd);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(u"/proc/%1"_s.arg(pid)), 5000);
+}
+
+// Output of lines of varied lengths, in chunks that end inside lines as a
+// command's output does: the pane scrolls sideways only to show the cursor,
+// and is back at its left edge whenever the cursor stands at a line's start.
+void TestCaptureDialog::streamKeepsTheLeftEdge()
+{
+    CaptureDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    ColorTextWidget *pane = dialog.outputPane();
+    const int cw = pane->charWidth();
+    const int cells = (pane->visibleWidth() - 4) / cw;
+    QByteArray stream;
+    for (int i = 0; i < 120; ++i) {
+        const int length = (i * 37) % (cells + 12) + (i % 5 == 0 ? cells - 2 : 0);
+        stream += "checking whether " + QByteArray(qMax(0, length - 17), char('a' + i % 26))
+                + (i % 3 == 0 ? "... yes\n" : "... no\n");
+    }
+    QString trace;
+    for (qsizetype at = 0; at < stream.size();) {
+        const qsizetype chunk = 1 + (at * 7) % 61;
+        dialog.output(QString::fromLatin1(stream.mid(at, chunk)));
+        at += chunk;
+        const int column = pane->cursorColumn();
+        const int x = pane->contentsX();
+        // The cursor shows, and so does the start of its line when it fits.
+        QVERIFY2(column * cw >= x && column * cw <= x + pane->visibleWidth(),
+                 qPrintable(QStringLiteral("at %1: x %2, column %3").arg(at).arg(x).arg(column)));
+        if ((column + 1) * cw + 4 < pane->visibleWidth())
+            QVERIFY2(x == 0, qPrintable(QStringLiteral("at %1: x %2, column %3")
+                                                .arg(at)
+                                                .arg(x)
+                                                .arg(column)));
+    }
+    QCOMPARE(pane->cursorColumn(), 0);
+    QCOMPARE(pane->contentsX(), 0);
+    QCOMPARE(pane->horizontalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(TestCaptureDialog)

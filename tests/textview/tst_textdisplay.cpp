@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <random>
+
 namespace {
 
 QByteArray bytes(const char *text, int size = -1)
@@ -32,6 +34,9 @@ private Q_SLOTS:
     void contentsFollowLinesInView();
     void ensureCharVisibleScrollsLastLineIn();
     void floodBesideALongLine();
+    void editsKeepColumns_data();
+    void editsKeepColumns();
+    void typingInALongLineWalksTheEdit();
 
     void pixels_data();
     void pixels();
@@ -225,6 +230,97 @@ void TestTextDisplay::floodBesideALongLine()
     QCOMPARE(width, appends * 4096 + 1);
     QCOMPARE(w.cursorColumn(), width);
     QCOMPARE(w.contentsWidth(), width * w.charWidth() + 7);
+}
+
+void TestTextDisplay::editsKeepColumns_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QByteArray>("letters");
+    QTest::newRow("no tabs") << 2 << QByteArray("abc \x01");
+    QTest::newRow("tabs, width 3") << 3 << QByteArray("abc \t\x01");
+    QTest::newRow("few tabs, width 8")
+            << 8 << (QByteArray(60, 'x') + '\t' + QByteArray(60, ' ') + '\x7f');
+}
+
+// Long lines keep their display-column checkpoints through insertions and
+// removals anywhere, of lines too: every column and every next tab asked for
+// afterwards is that of a walk over the line as it now is.
+void TestTextDisplay::editsKeepColumns()
+{
+    QFETCH(int, tabs);
+    QFETCH(QByteArray, letters);
+    std::mt19937 random{uint(tabs)};
+    auto pick = [&](int n) { return int(random() % uint(n)); };
+    auto someText = [&](int length, bool feeds) {
+        QByteArray text;
+        for (int i = 0; i < length; ++i)
+            text += feeds && pick(40) == 0 ? '\n' : letters.at(pick(int(letters.size())));
+        return text;
+    };
+    TextModel m;
+    m.tabColumns = tabs;
+    m.setLines({someText(300, false), someText(30000, false), someText(20000, false), "end"},
+               false);
+    auto check = [&](const QString &where) {
+        for (int l = 0; l < m.lineCount(); ++l) {
+            const QByteArray &line = m.line(l);
+            for (int k = 0; k < 6; ++k) {
+                const int index = pick(int(line.size()) + 1);
+                QVERIFY2(m.displayColumnOf(l, index) == displayColumn(line, index, tabs),
+                         qPrintable(where + QStringLiteral(" line %1 index %2").arg(l).arg(index)));
+                QVERIFY2(m.nextTab(l, index) == line.indexOf('\t', index),
+                         qPrintable(where + QStringLiteral(" tab from %1.%2").arg(l).arg(index)));
+            }
+        }
+    };
+    check(QStringLiteral("loaded"));
+    for (int round = 0; round < 300; ++round) {
+        int line = pick(m.lineCount());
+        if (m.lineLength(line) < 1000)
+            line = pick(m.lineCount());
+        const int col = pick(m.lineLength(line) + 1);
+        if (pick(2) == 0) {
+            m.setCursor(line, col);
+            m.insertBytes(someText(1 + pick(pick(8) == 0 ? 9000 : 6), pick(6) == 0), true);
+        } else if (pick(8) == 0 && line + 1 < m.lineCount()) {
+            m.removeText(line, col, line + 1, pick(m.lineLength(line + 1) + 1), true);
+        } else {
+            m.removeText(line, col, line,
+                         qMin(m.lineLength(line), col + 1 + pick(pick(8) == 0 ? 9000 : 6)), true);
+        }
+        check(QStringLiteral("round %1").arg(round));
+    }
+}
+
+// A key typed in the middle of a long line walks the display columns of what
+// changed, not those of the whole line (the view asks for the line's width
+// and the cursor's column at every key).
+void TestTextDisplay::typingInALongLineWalksTheEdit()
+{
+    ColorTextWidget w(nullptr, "long", QString(), nullptr);
+    w.resize(600, 300);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QByteArray line;
+    for (int i = 0; i < 40000; ++i)
+        line += i % 97 == 0 ? "\tword " : "word ";
+    w.setLines({"above", line, "below"}, false);
+    w.setCursorPosition(1, int(line.size()) / 2);
+    w.handleKey('x', 'x', 0);
+    w.backingImage();
+    const qint64 before = w.model()->columnBytesWalked();
+    const int keys = 50;
+    for (int i = 0; i < keys; ++i) {
+        w.handleKey(i % 3 ? 'y' : ' ', i % 3 ? 'y' : ' ', 0);
+        w.backingImage();
+    }
+    w.handleKey(TextKey::Backspace, 8, 0);
+    w.backingImage();
+    const qint64 walked = w.model()->columnBytesWalked() - before;
+    QVERIFY2(walked < keys * 40000, qPrintable(QString::number(walked)));
+    QCOMPARE(w.cursorColumn(), displayColumn(w.line(1), w.cursorCol(), w.tabWidth()));
+    QCOMPARE(w.contentsWidth(),
+             displayColumn(w.line(1), w.lineLength(1), w.tabWidth()) * w.charWidth() + 7);
 }
 
 void TestTextDisplay::pixels_data()

@@ -1,13 +1,17 @@
 // Soft word wrap: the row rule, the record of the rows in view, and a widget
 // in Continuous mode with a row width of ten cells (rows painted as lines would
 // be, the wrap sign, the cursor and clicks in rows, lines moving when a line
-// takes another row, scrolling a row into view, the mode switch).
+// takes another row, scrolling a row into view, the mode switch), and long
+// lines laid out again piece by piece as they are edited.
 #include "textview/colortextwidget.h"
+#include "textview/displaycolumns.h"
 #include "textview/keys.h"
 #include "textview/wraprows.h"
 
 #include <QScrollBar>
 #include <QtTest>
+
+#include <random>
 
 namespace {
 
@@ -46,6 +50,8 @@ private Q_SLOTS:
     void endOfTextReachable();
     void narrowViewAndLongLine();
     void modeSwitch();
+    void editsLayOutAsFresh_data();
+    void editsLayOutAsFresh();
 
 private:
     // A widget in Continuous mode whose rows hold `cells` cells.
@@ -418,6 +424,95 @@ void TestWordWrap::modeSwitch()
                         w.viewport()->palette().color(w.viewport()->backgroundRole())));
     }
     QVERIFY(wrappedHeight > 2 * w.lineHeight());
+}
+
+void TestWordWrap::editsLayOutAsFresh_data()
+{
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QByteArray>("letters"); // what long lines and insertions are made of
+    const QByteArray words = "abcdefgh      ";
+    const QByteArray everything = QByteArrayLiteral("abcde    \t\x01\x7f");
+    QTest::newRow("words, 10 cells") << 10 << 2 << words;
+    QTest::newRow("words, 23 cells") << 23 << 2 << words;
+    QTest::newRow("no blanks, 10 cells") << 10 << 2 << QByteArray("abcdefgh");
+    QTest::newRow("tabs and names, tab width 3") << 13 << 3 << everything;
+    QTest::newRow("tabs and names, tab width 4") << 17 << 4 << everything;
+    QTest::newRow("tabs, tab width 1") << 11 << 1 << everything;
+}
+
+// Random insertions and removals, with and without blanks and line feeds, at
+// random places of long wrapped lines in view: the rows of every line laid
+// out are those of a fresh layout, and the view shows what a fresh widget
+// with the same text, cursor and position shows.
+void TestWordWrap::editsLayOutAsFresh()
+{
+    QFETCH(int, cells);
+    QFETCH(int, tabs);
+    QFETCH(QByteArray, letters);
+    std::mt19937 random(uint(cells * 31 + tabs));
+    auto pick = [&](int n) { return int(random() % uint(n)); };
+    auto someText = [&](int length, bool feeds) {
+        QByteArray text;
+        for (int i = 0; i < length; ++i)
+            text += feeds && pick(12) == 0 ? '\n' : letters.at(pick(int(letters.size())));
+        return text;
+    };
+    QList<QByteArray> lines;
+    for (int l = 0; l < 12; ++l)
+        lines << someText(l % 3 == 1 ? 2000 + pick(3000) : pick(30), false);
+
+    ColorTextWidget w(nullptr, "edited", QStringLiteral("bgcolor white\n"), nullptr);
+    makeRowsOf(w, cells);
+    w.setTabWidth(tabs);
+    ColorTextWidget fresh(nullptr, "fresh", QStringLiteral("bgcolor white\n"), nullptr);
+    fresh.resize(w.size());
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    fresh.setWordWrapping(2);
+    fresh.setTabWidth(tabs);
+    QTRY_COMPARE(fresh.rowWidth(), cells);
+    w.setLines(lines, false);
+
+    for (int round = 0; round < 150; ++round) {
+        const QString where = QStringLiteral("round %1").arg(round);
+        // Mostly the long lines.
+        int line = pick(w.lineCount());
+        for (int tries = 0; tries < 4 && w.lineLength(line) < 100; ++tries)
+            line = pick(w.lineCount());
+        const int col = pick(w.lineLength(line) + 1);
+        w.setCursorPosition(line, col);
+        w.ensureCharVisible(line, col);
+        w.drawContents();
+        // Composed before the edit: the edit repaints what it changed.
+        w.backingImage();
+        if (pick(5) < 3) {
+            w.insertText(QString::fromLatin1(someText(1 + pick(pick(4) == 0 ? 200 : 12),
+                                                      pick(3) == 0)),
+                         true);
+        } else {
+            int endLine = line;
+            int endCol = qMin(w.lineLength(line), col + 1 + pick(pick(4) == 0 ? 300 : 10));
+            if (pick(6) == 0 && line + 1 < w.lineCount()) {
+                endLine = line + 1;
+                endCol = pick(w.lineLength(endLine) + 1);
+            }
+            w.removeText(line, col, endLine, endCol, true);
+        }
+        for (const WrappedLine &record : w.wrapRowList().lines()) {
+            const std::vector<int> want
+                    = wrapRowStarts(expandLine(w.line(record.line), tabs), cells);
+            QVERIFY2(record.rowStarts == want,
+                     qPrintable(where + QStringLiteral(", line %1").arg(record.line)));
+            QCOMPARE(record.extraRows + 1, int(want.size()));
+        }
+        fresh.setTextBytes(w.textBytes());
+        fresh.setCursorPosition(w.cursorLine(), w.cursorCol());
+        fresh.setContentsPos(0, w.contentsY());
+        fresh.drawContents();
+        QVERIFY2(fresh.contentsY() == w.contentsY(), qPrintable(where));
+        QVERIFY2(fresh.backingImage() == w.backingImage(), qPrintable(where));
+    }
 }
 
 QTEST_MAIN(TestWordWrap)
