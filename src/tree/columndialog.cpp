@@ -1,5 +1,6 @@
 #include "tree/columndialog.h"
 
+#include "common/fixeddialog.h"
 #include "common/textutil.h"
 #include "tree/listitems.h"
 
@@ -154,4 +155,5 @@ ColumnDialog::ColumnDialog(QWidget *parent)
     cancel->setGeometry(75, 7, 60, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    finishFixedDialog(this);
 }
