@@ -41,7 +41,7 @@ QString describe(const QWidget *part)
         text = label->text();
     else if (const auto *button = qobject_cast<const QAbstractButton *>(part))
         text = button->text();
-    else if (const auto *edit = qobject_cast<const QLineEdit *>(part))
+    else if (qobject_cast<const QLineEdit *>(part))
         text = QStringLiteral("field ") + part->objectName();
     return QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
             .arg(QLatin1String(part->metaObject()->className()), text)

@@ -24,8 +24,8 @@
 namespace {
 
 // Runs open, which shows a modal dialog with exec(); meet gets the dialog
-// once it is the active window (or after two seconds, without a window
-// manager that activates it), and the dialog is rejected afterwards.
+// once it is the active window (asked for once; met anyway after two
+// seconds), and the dialog is rejected afterwards.
 void meetModal(const std::function<void()> &open, const std::function<void(QDialog *)> &meet)
 {
     QTimer poll;
@@ -35,8 +35,8 @@ void meetModal(const std::function<void()> &open, const std::function<void(QDial
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
-        if (QApplication::activeWindow() != dialog && waited++ < 400) {
-            if (waited == 1)
+        if (QApplication::activeWindow() != dialog && waited < 400) {
+            if (waited++ == 0)
                 dialog->activateWindow();
             return;
         }
