@@ -61,9 +61,11 @@ void TestDialogKeys::acceleratorsInFields()
         QDialog *dialog = visit.dialog;
         for (QLineEdit *field : shownParts<QLineEdit>(dialog)) {
             for (QAbstractButton *button : shownParts<QAbstractButton>(dialog)) {
+                if (button->shortcut().count() != 1)
+                    continue;
                 const QKeyCombination key = button->shortcut()[0];
-                if (button->shortcut().count() != 1 || key.keyboardModifiers() != Qt::ControlModifier
-                    || key.key() < Qt::Key_A || key.key() > Qt::Key_Z)
+                if (key.keyboardModifiers() != Qt::ControlModifier || key.key() < Qt::Key_A
+                    || key.key() > Qt::Key_Z)
                     continue;
                 const QString name = visit.name + QStringLiteral(": ")
                         + button->shortcut().toString() + QStringLiteral(" (")
