@@ -1,5 +1,6 @@
 #include "common/dialogs.h"
 
+#include "common/fixeddialog.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/prompter.h"
@@ -103,6 +104,7 @@ void showAboutBox()
     ok->setGeometry(87, 135, 50, 25);
     ok->setShortcut(QKeySequence(Qt::Key_Return));
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    finishFixedDialog(dialog);
 
     dialog->exec();
     delete dialog;
@@ -133,6 +135,7 @@ QString textInputDialog(QWidget *parent, const QString &caption, const QString &
     cancel->setGeometry(75, 60, 50, 25);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    finishFixedDialog(dialog);
 
     edit->setFocus();
     QString result = QStringLiteral("");

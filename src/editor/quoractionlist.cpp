@@ -1,5 +1,6 @@
 #include "editor/quoractionlist.h"
 
+#include "common/fixeddialog.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "editor/enhancedlistview.h"
@@ -150,6 +151,7 @@ void QuorActionList::buildDialog(const QString &title)
     connect(made[1], &QPushButton::clicked, this, &QuorActionList::removeItem);
     connect(made[2], &QPushButton::clicked, dialog, &QDialog::accept);
     connect(made[3], &QPushButton::clicked, dialog, &QDialog::reject);
+    finishFixedDialog(dialog);
 
     m_availableView->addTopLevelItem(newItem(separatorName));
     for (const QuorAction &action : m_available)

@@ -2,6 +2,7 @@
 
 #include "common/dialogs.h"
 #include "common/encoding.h"
+#include "common/fixeddialog.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/x11display.h"
@@ -518,6 +519,7 @@ void QuorShell::tabDialog()
     auto *width = new QLineEdit(QString::number(m_textWidget->tabWidth()), &dialog);
     width->setGeometry(75, 5, 20, 25);
     width->setAlignment(Qt::AlignRight);
+    setWidestText(width, QString::number(QuorPreferences::maxTabWidth));
     auto *styleLabel = new QLabel(QStringLiteral("Tab Style:"), &dialog);
     styleLabel->setObjectName(QStringLiteral("TabStyle"));
     styleLabel->setGeometry(5, 30, 65, 25);
@@ -558,6 +560,7 @@ void QuorShell::tabDialog()
     cancel->setGeometry(97, 155, 50, 25);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    finishFixedDialog(&dialog);
 
     width->setFocus();
     if (dialog.exec() != QDialog::Accepted)

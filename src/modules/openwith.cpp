@@ -2,6 +2,7 @@
 
 #include "common/encoding.h"
 #include "common/filesys.h"
+#include "common/fixeddialog.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
 #include "common/textutil.h"
@@ -176,6 +177,7 @@ OpenWith::OpenWith(QWidget *parent)
     }
     // No button is the default: Return in the edits must not pick the
     // highlighted row while a new entry is being typed.
+    finishFixedDialog(this);
 
     for (const UserCommand &entry : std::as_const(userCommands))
         addRow(entry);

@@ -1,5 +1,7 @@
 #include "navigator/colordialog.h"
 
+#include "common/fixeddialog.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +51,7 @@ ColorDialog::ColorDialog(QWidget *parent, const QString &caption)
     cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setGeometry(152, 95, 50, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    finishFixedDialog(this);
 
     colorBarMoved(0);
 }

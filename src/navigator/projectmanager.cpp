@@ -2,6 +2,7 @@
 
 #include "common/globals.h"
 #include "common/filesys.h"
+#include "common/fixeddialog.h"
 #include "common/pathutil.h"
 #include "common/prompter.h"
 #include "common/waitcursor.h"
@@ -9,17 +10,12 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 namespace {
-
-constexpr int closedWidth = 225;
-constexpr int openWidth = 562;
-constexpr int dialogHeight = 225;
 
 // Only Open answers Return: a focused button must not take the key for itself.
 QPushButton *button(QWidget *parent, const QString &text, int x, int y)
@@ -116,6 +112,7 @@ ProjectManager::ProjectManager()
     cancelButton = button(this, QStringLiteral("Cancel"), 115, 195);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     moreButton = button(this, QStringLiteral("---->"), 170, 195);
+    setWidestText(moreButton, QStringLiteral("<----"));
     moreButton->setShortcut(QKeySequence(Qt::Key_Right));
     connect(moreButton, &QPushButton::clicked, this, &ProjectManager::morePressed);
     fixSize(closedWidth);
@@ -153,14 +150,13 @@ ProjectManager::ProjectManager()
     moduleCombo = new QComboBox(editFrame);
     moduleCombo->setGeometry(5, 108, 322, 20);
     saveButton = button(editPanel, QStringLiteral("&Save"), 10, 195);
+    setWidestText(saveButton, QStringLiteral("&Create"));
     saveButton->setShortcut(ctrl(Qt::Key_S));
     connect(saveButton, &QPushButton::clicked, this, &ProjectManager::savePressed);
     cancelEditButton = button(editPanel, QStringLiteral("C&ancel"), 65, 195);
     cancelEditButton->setShortcut(ctrl(Qt::Key_A));
     connect(cancelEditButton, &QPushButton::clicked, this, &ProjectManager::cancelEditPressed);
-    // The panel's accelerators win over the line edits' own Ctrl keys.
-    nameEdit->installEventFilter(this);
-    rootEdit->installEventFilter(this);
+    fitParts();
 
     moduleNames = entryNames(userModulePath + modulePath, str.moduleExtension);
     if (moduleNames.isEmpty())
@@ -181,6 +177,19 @@ ProjectManager::ProjectManager()
         if (already)
             setInfo(0);
     }
+}
+
+void ProjectManager::fitParts()
+{
+    // Fitted as open, so the panels keep their margin; closed, the dialog
+    // ends where they start.
+    const int placedPanel = infoPanel->x();
+    fixSize(placedOpenWidth);
+    finishFixedDialog(this);
+    openWidth = width();
+    closedWidth = placedClosedWidth + infoPanel->x() - placedPanel;
+    dialogHeight = height();
+    fixSize(closedWidth);
 }
 
 void ProjectManager::fixSize(int width)
@@ -433,17 +442,4 @@ void ProjectManager::browse()
     const QString answer = getExistingDirectory(nullptr, start);
     if (!answer.isEmpty())
         rootEdit->setText(answer);
-}
-
-bool ProjectManager::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
-        if (pressed == saveButton->shortcut() || pressed == cancelEditButton->shortcut()) {
-            // Left unaccepted, the key goes to the shortcut.
-            event->ignore();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -63,10 +63,9 @@ public Q_SLOTS:
     void cancelEditPressed();
     void browse();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    // Grows the parts to their texts, and the sizes of the dialog with them.
+    void fitParts();
     void fixSize(int width);
     // Inserts the name in sorted order (as the list has always been kept).
     void insertSorted(const QString &name);
@@ -99,6 +98,13 @@ private:
     QComboBox *moduleCombo = nullptr;
     bool panelOpen = false;
     bool creating = false;
+    // The sizes as placed, closed and open; fitParts grows them to the texts.
+    static constexpr int placedClosedWidth = 225;
+    static constexpr int placedOpenWidth = 562;
+    static constexpr int placedHeight = 225;
+    int closedWidth = placedClosedWidth;
+    int openWidth = placedOpenWidth;
+    int dialogHeight = placedHeight;
 };
 
 #endif

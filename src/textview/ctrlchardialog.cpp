@@ -1,5 +1,7 @@
 #include "textview/ctrlchardialog.h"
 
+#include "common/fixeddialog.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +17,7 @@ CtrlCharDialog::CtrlCharDialog(QWidget *parent)
     label->setGeometry(5, 5, 125, 25);
     edit = new QLineEdit(this);
     edit->setGeometry(135, 5, 25, 25);
+    setWidestText(edit, QStringLiteral("255"));
 
     insert = new QPushButton(QStringLiteral("Insert"), this);
     insert->setGeometry(30, 35, 50, 25);
@@ -25,6 +28,7 @@ CtrlCharDialog::CtrlCharDialog(QWidget *parent)
     cancel->setGeometry(85, 35, 50, 25);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects too
+    finishFixedDialog(this);
 
     edit->setFocus();
 }

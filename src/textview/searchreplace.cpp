@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,45 +14,6 @@
 #include <QShortcut>
 
 namespace {
-
-// The text edit of the two dialogs. A focused QLineEdit takes Control+A, C and
-// E (select all, copy, end of line) and Up and Down before the window's
-// shortcuts; here those of the dialog (its buttons, the history) win, as they
-// always did.
-class DialogLineEdit : public InitialLineEdit
-{
-public:
-    DialogLineEdit(const QString &text, QWidget *parent)
-        : InitialLineEdit(text, parent)
-    { }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->modifiers() == Qt::NoModifier
-                && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
-                event->ignore();
-                return true;
-            }
-            if (key->modifiers() == Qt::ControlModifier) {
-                switch (key->key()) {
-                case Qt::Key_F:
-                case Qt::Key_R:
-                case Qt::Key_A:
-                case Qt::Key_C:
-                case Qt::Key_E:
-                    event->ignore();
-                    return true;
-                default:
-                    break;
-                }
-            }
-        }
-        return InitialLineEdit::event(event);
-    }
-};
 
 QKeySequence control(Qt::Key key)
 {
@@ -120,7 +80,7 @@ const FindRequest *SearchReplace::askFind()
 
     label(QStringLiteral("Search String:"), dialog, 10, 5, 85, 25);
     label(QStringLiteral("(Use arrows to scroll)"), dialog, 105, 5, 135, 25);
-    findEdit = new DialogLineEdit(XSelection::text(), dialog);
+    findEdit = new InitialLineEdit(XSelection::text(), dialog);
     findEdit->setObjectName(QStringLiteral("search"));
     findEdit->setGeometry(5, 30, 235, 25);
 
@@ -159,11 +119,11 @@ const ReplaceRequest *SearchReplace::askReplace()
 
     label(QStringLiteral("Search String:"), dialog, 10, 5, 90, 25);
     label(QStringLiteral("(Use arrows to scroll)"), dialog, 150, 5, 135, 25);
-    replaceSearchEdit = new DialogLineEdit(XSelection::text(), dialog);
+    replaceSearchEdit = new InitialLineEdit(XSelection::text(), dialog);
     replaceSearchEdit->setObjectName(QStringLiteral("search"));
     replaceSearchEdit->setGeometry(5, 30, 280, 25);
     label(QStringLiteral("Replace String:"), dialog, 10, 60, 90, 25);
-    replacementEdit = new DialogLineEdit(QString(), dialog);
+    replacementEdit = new InitialLineEdit(QString(), dialog);
     replacementEdit->setObjectName(QStringLiteral("replacement"));
     replacementEdit->setGeometry(5, 85, 280, 25);
 

@@ -1,13 +1,12 @@
 #include "tree/columndialog.h"
 
+#include "common/fixeddialog.h"
 #include "common/textutil.h"
 #include "tree/listitems.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QWidget>
 
@@ -136,25 +135,25 @@ ColumnDialog::ColumnDialog(QWidget *parent)
     // Five rows, filled top to bottom, then the next column.
     auto *boxArea = new QWidget(this);
     boxArea->setGeometry(0, 0, 145, 130);
-    auto *grid = new QGridLayout(boxArea);
     group->setExclusive(false);
     for (int i = 0; i < treeColumnCount; ++i) {
         auto *box = new QCheckBox(columnTitles().at(i), boxArea);
         box->setObjectName(columnTitles().at(i));
-        grid->addWidget(box, i % 5, i / 5);
+        box->setGeometry(5 + 70 * (i / 5), 5 + 24 * (i % 5), 65, 20);
         group->addButton(box, i);
         boxes[i] = box;
     }
 
+    // The two buttons side by side below them.
     auto *buttonArea = new QWidget(this);
     buttonArea->setGeometry(0, 130, 145, 40);
-    auto *row = new QHBoxLayout(buttonArea);
     ok = new QPushButton(QStringLiteral("Ok"), buttonArea);
     ok->setObjectName(QStringLiteral("ok"));
+    ok->setGeometry(10, 7, 60, 25);
     cancel = new QPushButton(QStringLiteral("Cancel"), buttonArea);
     cancel->setObjectName(QStringLiteral("cancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
+    cancel->setGeometry(75, 7, 60, 25);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    finishFixedDialog(this);
 }

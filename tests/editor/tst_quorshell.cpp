@@ -2,6 +2,7 @@
 // bar and the popup from the action lists, the status bar and caption, the
 // Tabs dialog, "Save Current", and its place in the window list.
 #include "editorfixture.h"
+#include "everydialog.h"
 
 #include "editor/quoractionlist.h"
 #include "editor/quorpreferences.h"
@@ -347,6 +348,8 @@ void TestQuorShell::tabsDialog()
     QFETCH(QByteArray, text);
     QVERIFY(writeFile(doc("t.txt"), "\tx"));
     QuorShell *window = open(doc("t.txt"));
+    // Exactly as placed where its texts fit.
+    const PlacingFont placing;
     bool seen = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());

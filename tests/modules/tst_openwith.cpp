@@ -2,6 +2,7 @@
 // through the dialog, adding and removing entries, picking one, and the
 // file that must not be rewritten or cannot be written. The dialog is driven
 // offscreen through its slots and, for getCommand, through its buttons.
+#include "everydialog.h"
 #include "modules/openwith.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
@@ -171,6 +172,8 @@ void TestOpenWith::roundTrip()
 {
     QVERIFY(writeFile(file(), twoEntries));
     {
+        // Exactly as placed where its texts fit.
+        const PlacingFont placing;
         OpenWith dialog(nullptr);
         QCOMPARE(dialog.windowTitle(), u"Open file with..."_s);
         QCOMPARE(dialog.minimumSize(), QSize(405, 235));

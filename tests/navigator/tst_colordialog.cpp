@@ -1,3 +1,4 @@
+#include "everydialog.h"
 #include "navigator/colordialog.h"
 
 #include <QFrame>
@@ -19,6 +20,8 @@ private Q_SLOTS:
 
 void TestColorDialog::layout()
 {
+    // Exactly as placed where its texts fit.
+    const PlacingFont placing;
     ColorDialog dialog(nullptr, QStringLiteral("Background Color"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Background Color"));
     QCOMPARE(dialog.objectName(), QStringLiteral("Background Color"));

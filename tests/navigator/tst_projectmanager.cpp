@@ -2,6 +2,7 @@
 // creating, editing, renaming and deleting projects, opening one, and the keys
 // that reach its buttons.
 #include "common/globals.h"
+#include "everydialog.h"
 #include "navigator/projectmanager.h"
 #include "scriptedprompter.h"
 #include "testutil.h"
@@ -88,6 +89,8 @@ private:
     QString oldCwd;
     ScriptedPrompter *prompter = nullptr;
     ProjectManager *dialog = nullptr;
+    // The dialog exactly as placed: its texts fit at this font.
+    PlacingFont placing;
 };
 
 void TestProjectManager::init()

@@ -2,6 +2,7 @@
 // (key code, character code, state) triples, the translation of real Qt key
 // events into them, the NewLine wrap of typing, and the Insert Control Char
 // dialog.
+#include "everydialog.h"
 #include "scriptedprompter.h"
 #include "textview/colortextwidget.h"
 #include "textview/ctrlchardialog.h"
@@ -484,6 +485,8 @@ void TestTextKeys::newLineWrapOnANarrowWindow()
 
 void TestTextKeys::runCtrlCharDialog(ColorTextWidget &w, const QString &answer, bool accept)
 {
+    // Exactly as placed where its texts fit.
+    const PlacingFont placing;
     CtrlCharDialog *seen = nullptr;
     QString title;
     QSize size;
