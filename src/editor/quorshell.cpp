@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -75,6 +76,16 @@ QAction *addItem(QMenu *menu, const char *text, const char *pictureName, QKeySeq
     QObject::connect(item, &QAction::triggered, receiver,
                      [receiver, slot] { (receiver->*slot)(); });
     return item;
+}
+
+// One side of the window for count characters or lines of cell pixels and
+// the frame's pixels around them, worked out in 64 bits (the preferences
+// hold the numbers as the user wrote them) and no longer than limit; a count
+// below 0 counts as 0.
+int extent(int count, int cell, int frame, int limit)
+{
+    const qint64 pixels = qint64(qMax(count, 0)) * cell + frame;
+    return int(qMin<qint64>(pixels, limit));
 }
 
 QKeySequence ctrl(Qt::Key key)
@@ -229,8 +240,9 @@ QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName, Q
     connect(m_textWidget, &ColorTextWidget::textChanged, this, &QuorShell::backupFile);
     connect(m_textWidget, &ColorTextWidget::macroSet, this, &QuorShell::setMacroFlag);
 
-    resize(m_preferences->columns() * m_textWidget->charWidth() + 21,
-           m_preferences->rows() * m_textWidget->lineHeight() + 68);
+    const QSize room = screen()->availableSize();
+    resize(extent(m_preferences->columns(), m_textWidget->charWidth(), 21, room.width()),
+           extent(m_preferences->rows(), m_textWidget->lineHeight(), 68, room.height()));
     show();
 
     m_saved = false;
