@@ -4,6 +4,7 @@
 #include "common/encoding.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
+#include "common/windowfocus.h"
 #include "common/x11display.h"
 #include "editor/backupwriter.h"
 #include "editor/quoractionlist.h"
@@ -668,8 +669,7 @@ void QuorShell::updateWinlist()
 void QuorShell::displayWin()
 {
     showNormal();
-    raise();
-    activateWindow();
+    bringForward(this);
 }
 
 void QuorShell::helpAbout()
