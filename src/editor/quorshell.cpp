@@ -1,7 +1,6 @@
 #include "editor/quorshell.h"
 
 #include "common/dialogs.h"
-#include "common/encoding.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/windowfocus.h"
@@ -28,8 +27,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-
-#include <X11/Xlib.h>
 
 const QuorShell::FontEntry QuorShell::fontTable[10] = {
         {"Courier  8 pt", "Courier", 8},   {"Courier  10 pt", "Courier", 10},
@@ -258,7 +255,7 @@ QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName, Q
 
     m_changeCount = 0;
     updateStatusBar();
-    setIconName(fileName);
+    ::setIconName(this, fileName);
     QApplication::restoreOverrideCursor();
 }
 
@@ -675,14 +672,4 @@ void QuorShell::displayWin()
 void QuorShell::helpAbout()
 {
     showAboutBox();
-}
-
-void QuorShell::setIconName(const QString &name)
-{
-    Display *display = x11Display();
-    if (!display)
-        return;
-    const QByteArray bytes = toBytes(name);
-    XSetIconName(display, Window(winId()), bytes.constData());
-    XFlush(display);
 }

@@ -3,7 +3,8 @@
 // one editor open and the navigator clicked, a double click on another file
 // whose window is made on the second press (the release comes after, as from
 // a real mouse) brings the new editor to the front, active, with the keys
-// going into its text.
+// going into its text. And the name such a window gives the window manager
+// for its icon: the file's bare name, as bytes and as UTF-8.
 //
 // The pointer and the keys go through the XTest extension; the test runs
 // alone (see tests/CMakeLists.txt), since it moves the pointer and runs a
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void editorFromTheTreeTakesTheFocus();
+    void editorIconNameIsTheBareName();
 
 private:
     // Opens the project "demo" whose root holds the given files, in a main
@@ -271,6 +273,20 @@ void TestX11NewWindows::editorFromTheTreeTakesTheFocus()
     XFlush(display);
     QTRY_COMPARE_WITH_TIMEOUT(text->textBytes(), QByteArray("xx\n"), 5000);
     QCOMPARE(first->textWidget()->textBytes(), QByteArray("x\n"));
+}
+
+void TestX11NewWindows::editorIconNameIsTheBareName()
+{
+    const QString name = QStringLiteral("na\u00efve.c");
+    openProject({name});
+    tree->openInEditor(root, name);
+    QCOMPARE(editorWindows().size(), 1);
+    QuorShell *editor = editorWindows().constFirst();
+    QCOMPARE(editor->filePath(), root + QLatin1Char('/') + name);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const Window window = Window(editor->winId());
+    QCOMPARE(textProperty(display, window, "WM_ICON_NAME"), name.toUtf8());
+    QCOMPARE(textProperty(display, window, "_NET_WM_ICON_NAME"), name.toUtf8());
 }
 
 QTEST_MAIN(TestX11NewWindows)
