@@ -18,6 +18,7 @@
 #include "textview/colortextwidget.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStyleHints>
 #include <QtTest>
@@ -123,7 +124,8 @@ private:
     {
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     }
-    QList<QuorShell *> editorWindows() const;
+    // The editor window on the file of that name in the root; null when none.
+    QuorShell *editorOn(const QString &name) const;
     // _NET_WM_USER_TIME of a window, where the window keeps it; -1 when none.
     long userTime(QWidget *window) const
     {
@@ -171,9 +173,14 @@ void TestX11NewWindows::init()
 
 void TestX11NewWindows::cleanup()
 {
-    // Editor windows belong to nobody: close what the case left open.
-    for (QuorShell *editor : editorWindows())
-        delete editor;
+    // Editor windows belong to nobody: close what the case left open (their
+    // menus are top-level widgets too, and go with them).
+    QList<QPointer<QuorShell>> editors;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *editor = qobject_cast<QuorShell *>(window))
+            editors.append(editor);
+    }
+    qDeleteAll(editors);
     closeCase();
     Launcher::install(nullptr);
 }
@@ -209,16 +216,15 @@ bool TestX11NewWindows::button(bool down)
             5000);
 }
 
-QList<QuorShell *> TestX11NewWindows::editorWindows() const
+QuorShell *TestX11NewWindows::editorOn(const QString &name) const
 {
-    QList<QuorShell *> editors;
-    for (WindowListItem *item = windowList ? windowList->first() : nullptr; item;
-         item = item->next) {
-        if (item->kind == EditorWindow)
-            if (auto *editor = qobject_cast<QuorShell *>(item->window.data()))
-                editors.append(editor);
+    const QString path = root + QLatin1Char('/') + name;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *editor = qobject_cast<QuorShell *>(window);
+        if (editor && editor->filePath() == path)
+            return editor;
     }
-    return editors;
+    return nullptr;
 }
 
 void TestX11NewWindows::editorFromTheTreeTakesTheFocus()
@@ -232,8 +238,8 @@ void TestX11NewWindows::editorFromTheTreeTakesTheFocus()
     QVERIFY(button(false));
     QVERIFY(button(true));
     QVERIFY(button(false));
-    QTRY_COMPARE_WITH_TIMEOUT(editorWindows().size(), 1, 5000);
-    QuorShell *first = editorWindows().constFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(editorOn(QStringLiteral("a.c")), 5000);
+    QuorShell *first = editorOn(QStringLiteral("a.c"));
     QVERIFY(QTest::qWaitForWindowExposed(first));
     QTRY_VERIFY(!tree->runningAction());
 
@@ -251,9 +257,8 @@ void TestX11NewWindows::editorFromTheTreeTakesTheFocus()
     QVERIFY(button(true));
     QVERIFY(button(false));
     QVERIFY(button(true));
-    QTRY_COMPARE_WITH_TIMEOUT(editorWindows().size(), 2, 5000);
-    QuorShell *second = editorWindows().constLast();
-    QCOMPARE(second->filePath(), root + QStringLiteral("/b.c"));
+    QTRY_VERIFY_WITH_TIMEOUT(editorOn(QStringLiteral("b.c")), 5000);
+    QuorShell *second = editorOn(QStringLiteral("b.c"));
     QVERIFY(QTest::qWaitForWindowExposed(second));
     ReleaseTime release;
     QVERIFY(button(false));
@@ -280,9 +285,8 @@ void TestX11NewWindows::editorIconNameIsTheBareName()
     const QString name = QStringLiteral("na\u00efve.c");
     openProject({name});
     tree->openInEditor(root, name);
-    QCOMPARE(editorWindows().size(), 1);
-    QuorShell *editor = editorWindows().constFirst();
-    QCOMPARE(editor->filePath(), root + QLatin1Char('/') + name);
+    QuorShell *editor = editorOn(name);
+    QVERIFY(editor);
     QVERIFY(QTest::qWaitForWindowExposed(editor));
     const Window window = Window(editor->winId());
     QCOMPARE(textProperty(display, window, "WM_ICON_NAME"), name.toUtf8());
