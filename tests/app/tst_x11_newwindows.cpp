@@ -4,7 +4,8 @@
 // whose window is made on the second press (the release comes after, as from
 // a real mouse) brings the new editor to the front, active, with the keys
 // going into its text. And the name such a window gives the window manager
-// for its icon: the file's bare name, as bytes and as UTF-8.
+// for its icon: the file's bare name, as bytes and as UTF-8 (the main
+// window's is the program's name, in both as well).
 //
 // The pointer and the keys go through the XTest extension; the test runs
 // alone (see tests/CMakeLists.txt), since it moves the pointer and runs a
@@ -107,7 +108,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void editorFromTheTreeTakesTheFocus();
-    void editorIconNameIsTheBareName();
+    void iconNames();
 
 private:
     // Opens the project "demo" whose root holds the given files, in a main
@@ -280,7 +281,7 @@ void TestX11NewWindows::editorFromTheTreeTakesTheFocus()
     QCOMPARE(first->textWidget()->textBytes(), QByteArray("x\n"));
 }
 
-void TestX11NewWindows::editorIconNameIsTheBareName()
+void TestX11NewWindows::iconNames()
 {
     const QString name = QStringLiteral("na\u00efve.c");
     openProject({name});
@@ -291,6 +292,10 @@ void TestX11NewWindows::editorIconNameIsTheBareName()
     const Window window = Window(editor->winId());
     QCOMPARE(textProperty(display, window, "WM_ICON_NAME"), name.toUtf8());
     QCOMPARE(textProperty(display, window, "_NET_WM_ICON_NAME"), name.toUtf8());
+    // The main window's, which the program sets itself, in both too.
+    const Window navigator = Window(shell->winId());
+    QCOMPARE(textProperty(display, navigator, "WM_ICON_NAME"), QByteArray("Velmorand"));
+    QCOMPARE(textProperty(display, navigator, "_NET_WM_ICON_NAME"), QByteArray("Velmorand"));
 }
 
 QTEST_MAIN(TestX11NewWindows)
