@@ -3,9 +3,10 @@
 # missing: quick and silent when everything is there already.
 set -e
 # clang-14 with libclang-rt-14-dev (which ships the libFuzzer runtime) builds
-# the fuzz targets; openbox is the window manager of some X11 tests.
+# the fuzz targets. Some x11 tests run the window manager openbox; one drives
+# the X server through XTest (libxtst-dev).
 packages="g++ make cmake ccache qt6-base-dev qt6-base-dev-tools libx11-dev libgl-dev
-          xvfb xauth x11-utils openbox clang-14 libclang-rt-14-dev"
+          xvfb xauth x11-utils clang-14 libclang-rt-14-dev openbox libxtst-dev"
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

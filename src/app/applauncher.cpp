@@ -3,8 +3,10 @@
 #include "capture/capturedialog.h"
 #include "capture/child.h"
 #include "common/globals.h"
+#include "common/windowfocus.h"
 #include "editor/quorshell.h"
 #include "navigator/navshell.h"
+#include "textview/colortextwidget.h"
 
 #include <QApplication>
 
@@ -29,6 +31,8 @@ void AppLauncher::runCaptured(const CapturedCommand &command)
 QWidget *AppLauncher::openEditor(const QString &path, const QString &syntax)
 {
     auto *editor = new QuorShell(qApp, nullptr, path, &pasteBuffer, syntax);
+    // The user asked for it: in front, typing goes into the text.
+    bringForward(editor, editor->textWidget());
     // Every editor window is asked about unsaved changes when the navigator exits.
     if (NavShell *shell = NavShell::shell())
         QObject::connect(shell, &NavShell::exiting, editor, &QuorShell::closeQuor);

@@ -80,7 +80,7 @@ void decorateMainWindow(QWidget *window, int argc, char **argv, const QPixmap &i
 
     const Window id = Window(window->winId());
     XSetCommand(display, id, argv, argc);
-    XSetIconName(display, id, "Velmorand");
+    setIconName(window, QStringLiteral("Velmorand"));
 
     // Qt has set hints of its own (the input hint): keep them and add ours.
     XWMHints *current = XGetWMHints(display, id);

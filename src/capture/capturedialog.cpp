@@ -10,6 +10,7 @@
 #include "common/prompter.h"
 #include "common/shellcommand.h"
 #include "common/waitcursor.h"
+#include "common/windowfocus.h"
 #include "common/windowlist.h"
 #include "modules/actionblock.h"
 #include "modules/filetype.h"
@@ -344,8 +345,7 @@ void CaptureDialog::run(const QString &command)
 
     show();
     showNormal();
-    raise();
-    activateWindow();
+    bringForward(this);
 
     m_outputPane->appendText(echoText(command));
     if (!m_child->start(command))

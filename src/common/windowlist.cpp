@@ -2,6 +2,7 @@
 
 #include "common/globals.h"
 #include "common/pixmaps.h"
+#include "common/windowfocus.h"
 
 #include <QAction>
 #include <QIcon>
@@ -46,8 +47,7 @@ void display(QWidget *window)
         return;
     }
     window->showNormal();
-    window->raise();
-    window->activateWindow();
+    bringForward(window);
 }
 
 QString filePathOf(QWidget *window)
@@ -117,8 +117,7 @@ bool WindowList::raiseEditor(const QString &path)
         if (item->kind != EditorWindow || !item->window || filePathOf(item->window) != path)
             continue;
         item->window->showNormal();
-        item->window->raise();
-        item->window->activateWindow();
+        bringForward(item->window);
         return true;
     }
     return false;

@@ -1,10 +1,10 @@
 #include "editor/quorshell.h"
 
 #include "common/dialogs.h"
-#include "common/encoding.h"
 #include "common/fixeddialog.h"
 #include "common/globals.h"
 #include "common/pixmaps.h"
+#include "common/windowfocus.h"
 #include "common/x11display.h"
 #include "editor/backupwriter.h"
 #include "editor/quoractionlist.h"
@@ -25,10 +25,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-
-#include <X11/Xlib.h>
 
 const QuorShell::FontEntry QuorShell::fontTable[10] = {
         {"Courier  8 pt", "Courier", 8},   {"Courier  10 pt", "Courier", 10},
@@ -76,6 +75,16 @@ QAction *addItem(QMenu *menu, const char *text, const char *pictureName, QKeySeq
     QObject::connect(item, &QAction::triggered, receiver,
                      [receiver, slot] { (receiver->*slot)(); });
     return item;
+}
+
+// One side of the window for count characters or lines of cell pixels and
+// the frame's pixels around them, worked out in 64 bits (the preferences
+// hold the numbers as the user wrote them) and no longer than limit; a count
+// below 0 counts as 0.
+int extent(int count, int cell, int frame, int limit)
+{
+    const qint64 pixels = qint64(qMax(count, 0)) * cell + frame;
+    return int(qMin<qint64>(pixels, limit));
 }
 
 QKeySequence ctrl(Qt::Key key)
@@ -230,8 +239,9 @@ QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName, Q
     connect(m_textWidget, &ColorTextWidget::textChanged, this, &QuorShell::backupFile);
     connect(m_textWidget, &ColorTextWidget::macroSet, this, &QuorShell::setMacroFlag);
 
-    resize(m_preferences->columns() * m_textWidget->charWidth() + 21,
-           m_preferences->rows() * m_textWidget->lineHeight() + 68);
+    const QSize room = screen()->availableSize();
+    resize(extent(m_preferences->columns(), m_textWidget->charWidth(), 21, room.width()),
+           extent(m_preferences->rows(), m_textWidget->lineHeight(), 68, room.height()));
     show();
 
     m_saved = false;
@@ -246,7 +256,7 @@ QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName, Q
 
     m_changeCount = 0;
     updateStatusBar();
-    setIconName(fileName);
+    ::setIconName(this, fileName);
     QApplication::restoreOverrideCursor();
 }
 
@@ -659,21 +669,10 @@ void QuorShell::updateWinlist()
 void QuorShell::displayWin()
 {
     showNormal();
-    raise();
-    activateWindow();
+    bringForward(this);
 }
 
 void QuorShell::helpAbout()
 {
     showAboutBox();
-}
-
-void QuorShell::setIconName(const QString &name)
-{
-    Display *display = x11Display();
-    if (!display)
-        return;
-    const QByteArray bytes = toBytes(name);
-    XSetIconName(display, Window(winId()), bytes.constData());
-    XFlush(display);
 }

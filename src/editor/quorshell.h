@@ -136,7 +136,6 @@ private:
     // The "On" (0) and "Off" (1) items of an option submenu whose value is v.
     void addOnOffItems(QMenu *menu, int v, void (QuorShell::*slot)(int));
     void setCaptionText(const QString &caption);
-    void setIconName(const QString &name);
     // Offers to restore a backup of path; false when a restore failed (the
     // backups then stay, and restored gets the backup's text, null when it
     // could not be read).

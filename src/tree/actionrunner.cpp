@@ -6,6 +6,7 @@
 #include "common/launcher.h"
 #include "common/prompter.h"
 #include "common/windowlist.h"
+#include "common/x11display.h"
 #include "modules/action.h"
 #include "modules/filetype.h"
 #include "modules/module.h"
@@ -547,8 +548,11 @@ void ActionRunner::openInEditor(const QString &folder, const QString &fileName)
     }
     if (windowList && windowList->raiseEditor(path))
         return;
-    if (QWidget *window = Launcher::instance()->openEditor(path, syntax))
+    if (QWidget *window = Launcher::instance()->openEditor(path, syntax)) {
+        // The launcher opens the full path; the icon shows the bare name.
+        setIconName(window, fileName);
         Q_EMIT quorLaunched(window);
+    }
 }
 
 void ActionRunner::startInlineEdit(QTreeWidgetItem *row, const std::function<void()> &onReturn)

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void tabsDialog_data();
     void tabsDialog();
     void saveCurrent();
+    void sizeFromPreferences_data();
+    void sizeFromPreferences();
     void windowList();
 
 private:
@@ -392,6 +395,46 @@ void TestQuorShell::saveCurrent()
     QVERIFY(read.backup());
     QCOMPARE(read.rightClickMenu(), QStringLiteral("Copy,Separator"));
     QCOMPARE(readFile(QuorPreferences::filePath()).left(19), QByteArray("#Quor Preferences:\n"));
+}
+
+// Columns and rows as the user wrote them in the file: the window is as large
+// as they ask, within the screen's room, with no overflow on the way; the
+// file keeps them.
+void TestQuorShell::sizeFromPreferences_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("defaults") << 80 << 24;
+    const int values[] = {0, -5, 100000, 2000000000};
+    for (int value : values) {
+        QTest::addRow("columns %d", value) << value << 24;
+        QTest::addRow("rows %d", value) << 80 << value;
+    }
+}
+
+void TestQuorShell::sizeFromPreferences()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    const QByteArray file = "columns: " + QByteArray::number(columns) + "\nrows: "
+            + QByteArray::number(rows) + "\n";
+    writePrefs(file);
+    QuorShell *window = open(QString());
+    ColorTextWidget *text = window->textWidget();
+    const QSize room = window->screen()->availableSize();
+    const auto side = [](int count, int cell, int frame, int limit) {
+        return int(qMin(qint64(qMax(count, 0)) * cell + frame, qint64(limit)));
+    };
+    const QSize wanted(side(columns, text->charWidth(), 21, room.width()),
+                       side(rows, text->lineHeight(), 68, room.height()));
+    QCOMPARE(window->size(), wanted.expandedTo(window->minimumSize()));
+    QVERIFY(text->backingImage().width() <= room.width());
+    QVERIFY(text->backingImage().height() <= room.height());
+
+    const QuorPreferences read;
+    QCOMPARE(read.columns(), columns);
+    QCOMPARE(read.rows(), rows);
+    QCOMPARE(readFile(QuorPreferences::filePath()), file);
 }
 
 // The window list finds an editor by its path and the Window menus list it.

@@ -40,17 +40,9 @@ struct Property
     unsigned char *data = nullptr;
 };
 
-// A property of one 32-bit CARDINAL, or -1.
-long cardinal(Display *display, Window window, const char *name)
-{
-    const Property property(display, window, name, 1, XA_CARDINAL);
-    if (property.data && property.items == 1 && property.format == 32)
-        return long(*reinterpret_cast<unsigned long *>(property.data));
-    return -1;
-}
+} // namespace
 
-// A property of 8-bit format, whatever its type; empty when there is none.
-QByteArray text(Display *display, Window window, const char *name)
+QByteArray textProperty(Display *display, Window window, const char *name)
 {
     const Property property(display, window, name, 1024, AnyPropertyType);
     if (property.data && property.format == 8)
@@ -58,7 +50,21 @@ QByteArray text(Display *display, Window window, const char *name)
     return QByteArray();
 }
 
-} // namespace
+long cardinalProperty(Display *display, Window window, const char *name)
+{
+    const Property property(display, window, name, 1, XA_CARDINAL);
+    if (property.data && property.items == 1 && property.format == 32)
+        return long(*reinterpret_cast<unsigned long *>(property.data));
+    return -1;
+}
+
+Window windowProperty(Display *display, Window window, const char *name)
+{
+    const Property property(display, window, name, 1, XA_WINDOW);
+    if (property.data && property.items == 1 && property.format == 32)
+        return Window(*reinterpret_cast<unsigned long *>(property.data));
+    return 0;
+}
 
 X11Program::X11Program(Display *display, const QString &home, const QString &program,
                        const QString &modules)
@@ -102,8 +108,8 @@ Window X11Program::findWindow(const QByteArray &title) const
         if (!XGetWindowAttributes(display, children[i], &attributes)
             || attributes.map_state != IsViewable)
             continue;
-        if (cardinal(display, children[i], "_NET_WM_PID") == long(process.processId())
-            && text(display, children[i], "_NET_WM_NAME") == title)
+        if (cardinalProperty(display, children[i], "_NET_WM_PID") == long(process.processId())
+            && textProperty(display, children[i], "_NET_WM_NAME") == title)
             found = children[i];
     }
     if (children)

@@ -17,6 +17,14 @@
 
 class QWidget;
 
+// A window property of 8-bit format, whatever its type (STRING,
+// UTF8_STRING...); empty when the window has none.
+QByteArray textProperty(Display *display, Window window, const char *name);
+// A window property holding one window id (type WINDOW); 0 when there is none.
+Window windowProperty(Display *display, Window window, const char *name);
+// A window property holding one 32-bit CARDINAL; -1 when there is none.
+long cardinalProperty(Display *display, Window window, const char *name);
+
 // Sends a key press and release to a window as the X server would, so that Qt
 // turns keycode and state (ShiftMask, ControlMask...) into a QKeyEvent itself.
 void sendXKey(QWidget *window, KeySym symbol, unsigned state = 0);
