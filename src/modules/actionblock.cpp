@@ -68,7 +68,60 @@ int ActionBlock::insertSeparator(int parentId)
 
 int ActionBlock::count() const
 {
-    return int(items.size()) - 1;
+    return int(items.size()) - 1 + (firstEntries ? int(firstEntries->size()) : 0);
+}
+
+std::shared_ptr<const ItemDefinitions> ActionBlock::definitions() const
+{
+    makeFirstEntries();
+    auto entries = std::make_shared<ItemDefinitions>();
+    entries->reserve(items.size() - 1);
+    for (const ItemInfo *info : std::as_const(items)) {
+        if (info->id == 0)
+            continue;
+        entries->append({info->id, info->kind, info->accel, info->parentId, info->text,
+                         info->command, info->picture,
+                         info->action ? info->action->pictureName() : QString()});
+    }
+    return entries;
+}
+
+void ActionBlock::beginWith(std::shared_ptr<const ItemDefinitions> entries)
+{
+    Q_ASSERT(items.size() == 1 && menus.isEmpty() && !firstEntries);
+    if (!entries || entries->isEmpty())
+        return;
+    largestId = entries->constLast().id;
+    firstEntries = std::move(entries);
+}
+
+void ActionBlock::makeFirstEntries() const
+{
+    if (!firstEntries)
+        return;
+    // Built trees show every entry, so none was built before these were made.
+    Q_ASSERT(menus.isEmpty());
+    const std::shared_ptr<const ItemDefinitions> entries = std::move(firstEntries);
+    QList<ItemInfo *> made;
+    made.reserve(items.size() + entries->size());
+    made.append(items.constFirst());
+    for (const ItemDefinition &entry : *entries) {
+        auto *info = new ItemInfo;
+        info->id = entry.id;
+        info->kind = entry.kind;
+        info->accel = entry.accel;
+        info->parentId = entry.parentId;
+        info->text = entry.text;
+        info->command = entry.command;
+        info->picture = entry.picture;
+        made.append(info);
+        itemsById.insert(info->id, info);
+        // Parents come first, so the path is complete.
+        if (!info->command.isEmpty())
+            info->action = new Action(info->command, itemPath(info->id), entry.pictureName, true);
+    }
+    made.append(items.mid(1));
+    items = std::move(made);
 }
 
 int ActionBlock::addItem(int kind, const QString &text, const QString &pictureName,
@@ -101,6 +154,7 @@ int ActionBlock::addItem(int kind, const QString &text, const QString &pictureNa
 
 int ActionBlock::createMenu()
 {
+    makeFirstEntries();
     int largest = -1;
     for (const CascadingMenu *tree : std::as_const(menus))
         largest = qMax(largest, tree->id);
@@ -196,6 +250,11 @@ QString ActionBlock::itemPath(int id) const
 
 void ActionBlock::clear()
 {
+    if (firstEntries) {
+        firstEntries.reset();
+        if (items.size() <= 1)
+            largestId = 0;
+    }
     if (items.size() <= 1)
         return;
 
@@ -224,6 +283,8 @@ const ItemInfo *ActionBlock::item(int id) const
 
 ItemInfo *ActionBlock::findItem(int id) const
 {
+    if (firstEntries && id > 0 && id <= firstEntries->constLast().id)
+        makeFirstEntries();
     return itemsById.value(id);
 }
 
