@@ -93,7 +93,7 @@ struct CascadingMenu
 
     int id;
     QList<CascadingMenuItem *> records; // owned
-    QHash<int, QMenu *> popups; // the popup of each submenu entry (and the root) by id
+    QHash<int, QMenu *> popups; // the popup of each submenu entry by id
 };
 
 class ActionBlock : public QObject
@@ -165,11 +165,11 @@ private:
     // Makes the entries that the block begins with, if they are still to make.
     void makeFirstEntries() const;
 
-    // Owned; parents stand before their children. The entries the block
-    // begins with come first once made; until then they are only in
-    // firstEntries, which hold the ids from 1 up.
+    // Owned, in the order of their ids (parents before their children),
+    // which run from 0 (the root) without a gap. The entries the block
+    // begins with take the ids from 1 up; until they are made they are only
+    // in firstEntries.
     mutable QList<ItemInfo *> items;
-    mutable QHash<int, ItemInfo *> itemsById;
     mutable std::shared_ptr<const ItemDefinitions> firstEntries; // the copies still to make
     int largestId = 0; // the largest id in the block: the next entry takes one more
     QList<CascadingMenu *> menus; // owned
