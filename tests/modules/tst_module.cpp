@@ -252,6 +252,9 @@ private Q_SLOTS:
 private:
     // Loads the fixture module; its diagnostics go to output.
     std::unique_ptr<Module> loadFixture(QMenuBar *bar = nullptr, CapturedOutput *output = nullptr);
+    // Loads the module of that name; null when it does not load.
+    std::unique_ptr<Module> loadModule(const QString &name, QMenuBar *bar = nullptr,
+                                       CapturedOutput *output = nullptr);
     // A module "<name>.module" holding text in a fresh folder; the fixture's
     // pictures stay reachable through the system module path.
     QString writeModule(const QString &name, const QByteArray &text);
@@ -300,10 +303,15 @@ void TestModule::cleanup()
 
 std::unique_ptr<Module> TestModule::loadFixture(QMenuBar *bar, CapturedOutput *output)
 {
+    return loadModule(QStringLiteral("fixture"), bar, output);
+}
+
+std::unique_ptr<Module> TestModule::loadModule(const QString &name, QMenuBar *bar,
+                                               CapturedOutput *output)
+{
     auto module = std::make_unique<Module>(bar);
     bool loaded = false;
-    const CapturedOutput printed
-            = captureOutput([&] { loaded = module->load(QStringLiteral("fixture")); });
+    const CapturedOutput printed = captureOutput([&] { loaded = module->load(name); });
     if (output)
         *output = printed;
     if (!loaded)
@@ -578,13 +586,11 @@ void TestModule::wholePopupOfEveryType()
                 "Code:\n&Compile, blue.xpm, cc %s\n*Sub, none, <code sub>\n\n"
                 "code sub:\n&Indent, green.xpm, indent %s\n\n"
                 "Own:\n*&Run, none, ./%s\n");
-    Module module(nullptr);
-    bool loaded = false;
-    const CapturedOutput output
-            = captureOutput([&] { loaded = module.load(QStringLiteral("popups")); });
-    QVERIFY(loaded);
+    CapturedOutput output;
+    const auto module = loadModule(QStringLiteral("popups"), nullptr, &output);
+    QVERIFY(module);
     QCOMPARE(output.out, QByteArray());
-    ActionBlock *commonBlock = module.commonType()->actionBlock();
+    ActionBlock *commonBlock = module->commonType()->actionBlock();
     QCOMPARE(commonBlock->count(), 7);
     // What the common type gets later reaches no file type.
     commonBlock->addCommand(QStringLiteral("Late"), QString(), QStringLiteral("late"), -1, 0);
@@ -629,11 +635,11 @@ void TestModule::wholePopupOfEveryType()
                      + QStringList{QStringLiteral("8 &Run => ./%s | Run |  | history")},
              QStringLiteral("Run")},
     };
-    QCOMPARE(module.types().size(), qsizetype(std::size(expected)));
+    QCOMPARE(module->types().size(), qsizetype(std::size(expected)));
 
     QSet<const Action *> emitted;
     for (const auto &type : expected) {
-        FileType *fileType = typeNamed(module, type.name);
+        FileType *fileType = typeNamed(*module, type.name);
         QVERIFY2(fileType, qPrintable(type.name));
         ActionBlock *block = fileType->actionBlock();
         QCOMPARE(block->count(), int(type.tree.size()) - 1);
@@ -657,7 +663,7 @@ void TestModule::wholePopupOfEveryType()
         QSet<const Action *> again;
         QCOMPARE(popupTree(popup, block, again), type.tree);
     }
-    QCOMPARE(popupTree(module.commonType()->popupMenu(), commonBlock, emitted),
+    QCOMPARE(popupTree(module->commonType()->popupMenu(), commonBlock, emitted),
              root("<common>:") + common
                      + QStringList{QStringLiteral("8 Late => late | Late |  | history")});
 }
@@ -691,15 +697,13 @@ void TestModule::commonPicturesReadAgain()
     QFETCH(int, reports);
     QFETCH(QString, typePicture);
     writeModule(QStringLiteral("again"), text);
-    Module module(nullptr);
-    bool loaded = false;
-    const CapturedOutput output
-            = captureOutput([&] { loaded = module.load(QStringLiteral("again")); });
-    QVERIFY(loaded);
+    CapturedOutput output;
+    const auto module = loadModule(QStringLiteral("again"), nullptr, &output);
+    QVERIFY(module);
     QCOMPARE(output.out.count("is nowhere in"), reports);
-    QCOMPARE(colourName(QIcon(module.commonType()->actionBlock()->item(2)->picture)),
+    QCOMPARE(colourName(QIcon(module->commonType()->actionBlock()->item(2)->picture)),
              typePicture == QLatin1String("red") ? QString() : QStringLiteral(" yellow"));
-    for (const FileType *type : module.types()) {
+    for (const FileType *type : module->types()) {
         const QList<QAction *> entries = type->popupMenu()->actions();
         QCOMPARE(entries.size(), 2);
         QCOMPARE(colourName(entries.at(1)->icon()), QLatin1Char(' ') + typePicture);
