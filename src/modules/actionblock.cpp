@@ -41,7 +41,6 @@ ActionBlock::ActionBlock(const QString &name)
     root->parentId = -1;
     root->text = name;
     items.append(root);
-    itemsById.insert(0, root);
 }
 
 ActionBlock::~ActionBlock()
@@ -68,7 +67,57 @@ int ActionBlock::insertSeparator(int parentId)
 
 int ActionBlock::count() const
 {
-    return int(items.size()) - 1;
+    return int(items.size()) - 1 + (firstEntries ? int(firstEntries->size()) : 0);
+}
+
+std::shared_ptr<const ItemDefinitions> ActionBlock::definitions() const
+{
+    makeFirstEntries();
+    auto entries = std::make_shared<ItemDefinitions>();
+    entries->reserve(items.size() - 1);
+    for (const ItemInfo *info : std::as_const(items)) {
+        if (info->id == 0)
+            continue;
+        entries->append({info->id, info->kind, info->accel, info->parentId, info->text,
+                         info->command, info->picture,
+                         info->action ? info->action->pictureName() : QString()});
+    }
+    return entries;
+}
+
+void ActionBlock::beginWith(std::shared_ptr<const ItemDefinitions> entries)
+{
+    Q_ASSERT(items.size() == 1 && menus.isEmpty() && !firstEntries);
+    if (!entries || entries->isEmpty())
+        return;
+    Q_ASSERT(entries->constFirst().id == 1 && entries->constLast().id == entries->size());
+    largestId = entries->constLast().id;
+    firstEntries = std::move(entries);
+}
+
+void ActionBlock::makeFirstEntries() const
+{
+    if (!firstEntries)
+        return;
+    // Built trees show every entry, so none was built before these were made.
+    Q_ASSERT(menus.isEmpty());
+    const std::shared_ptr<const ItemDefinitions> entries = std::move(firstEntries);
+    // Each copy takes the place of its id.
+    items.insert(1, entries->size(), nullptr);
+    for (const ItemDefinition &entry : *entries) {
+        auto *info = new ItemInfo;
+        info->id = entry.id;
+        info->kind = entry.kind;
+        info->accel = entry.accel;
+        info->parentId = entry.parentId;
+        info->text = entry.text;
+        info->command = entry.command;
+        info->picture = entry.picture;
+        items[info->id] = info;
+        // Parents come first, so the path is complete.
+        if (!info->command.isEmpty())
+            info->action = new Action(info->command, itemPath(info->id), entry.pictureName, true);
+    }
 }
 
 int ActionBlock::addItem(int kind, const QString &text, const QString &pictureName,
@@ -84,7 +133,6 @@ int ActionBlock::addItem(int kind, const QString &text, const QString &pictureNa
     info->parentId = parentId;
     info->accel = accel;
     items.append(info);
-    itemsById.insert(info->id, info);
 
     if (!pictureName.isEmpty() && pixmaps)
         pixmaps->get(pictureName, &info->picture);
@@ -101,6 +149,7 @@ int ActionBlock::addItem(int kind, const QString &text, const QString &pictureNa
 
 int ActionBlock::createMenu()
 {
+    makeFirstEntries();
     int largest = -1;
     for (const CascadingMenu *tree : std::as_const(menus))
         largest = qMax(largest, tree->id);
@@ -117,11 +166,12 @@ void ActionBlock::insertIntoMenu(CascadingMenu *tree, ItemInfo *info)
         auto *root = new PopupMenu(info->text);
         root->setSeparatorsCollapsible(false);
         tree->records.append(new CascadingMenuItem(info, root));
-        tree->popups.insert(0, root);
         return;
     }
 
-    QMenu *parent = tree->popups.value(info->parentId);
+    // Most menus have no submenu: their trees need no table of popups.
+    QMenu *parent = info->parentId == 0 ? tree->records.constFirst()->popup
+                                        : tree->popups.value(info->parentId);
     if (!parent)
         return;
 
@@ -196,6 +246,11 @@ QString ActionBlock::itemPath(int id) const
 
 void ActionBlock::clear()
 {
+    if (firstEntries) {
+        firstEntries.reset();
+        if (items.size() <= 1)
+            largestId = 0;
+    }
     if (items.size() <= 1)
         return;
 
@@ -207,13 +262,10 @@ void ActionBlock::clear()
             QMenu *root = tree->records.constFirst()->popup;
             root->clear();
             tree->popups.clear();
-            tree->popups.insert(0, root);
         }
     }
     while (items.size() > 1)
         delete items.takeLast();
-    itemsById.clear();
-    itemsById.insert(0, items.constFirst());
     largestId = 0;
 }
 
@@ -224,7 +276,17 @@ const ItemInfo *ActionBlock::item(int id) const
 
 ItemInfo *ActionBlock::findItem(int id) const
 {
-    return itemsById.value(id);
+    // Ids run from 0 without a gap in the order of the list, where the
+    // entries the block begins with take their places once they are made.
+    qsizetype index = id;
+    if (firstEntries) {
+        const qsizetype first = firstEntries->size();
+        if (id > 0 && id <= first)
+            makeFirstEntries();
+        else if (id > first)
+            index = id - first;
+    }
+    return id >= 0 && index < items.size() ? items.at(index) : nullptr;
 }
 
 void ActionBlock::activate(int id)

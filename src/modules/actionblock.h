@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <memory>
+
 // Complete for the signal's meta type, so that every user sees the same one.
 #include "modules/action.h"
 
@@ -34,6 +36,22 @@ struct ItemInfo
     QPixmap picture; // copy of the registry picture; null for none
     Action *action = nullptr; // owned; only for command entries with a command
 };
+
+// One entry as it stood in a block, without its command list: what another
+// block's copy of the entry is made from.
+struct ItemDefinition
+{
+    int id = 0;
+    int kind = ItemInfo::Command;
+    int accel = -1;
+    int parentId = -1;
+    QString text;
+    QString command;
+    QPixmap picture;
+    QString pictureName; // the registry name that the command list keeps
+};
+
+using ItemDefinitions = QList<ItemDefinition>;
 
 // A root popup that can treat the Left key as Escape (file-type menus).
 class PopupMenu : public QMenu
@@ -75,7 +93,7 @@ struct CascadingMenu
 
     int id;
     QList<CascadingMenuItem *> records; // owned
-    QHash<int, QMenu *> popups; // the popup of each submenu entry (and the root) by id
+    QHash<int, QMenu *> popups; // the popup of each submenu entry by id
 };
 
 class ActionBlock : public QObject
@@ -90,6 +108,17 @@ public:
                    int accel, int parentId);
     int addSubmenu(const QString &text, const QString &pictureName, int parentId);
     int insertSeparator(int parentId);
+
+    // The entries without the root as they stand now, parents before their
+    // children: what other blocks can begin with.
+    std::shared_ptr<const ItemDefinitions> definitions() const;
+    // Makes this block, which holds no entry yet and has no built tree, begin
+    // with copies of the entries, each with its own command list, and its
+    // entries added later take the ids after theirs. The copies are made when
+    // one of them is first needed: to look an entry up, to emit its command
+    // list or to build a popup tree. A module's file types all begin with
+    // the common menu, and most of them are never shown.
+    void beginWith(std::shared_ptr<const ItemDefinitions> entries);
 
     // Number of entries without the root.
     int count() const;
@@ -133,9 +162,15 @@ private:
                 int accel, int parentId);
     void insertIntoMenu(CascadingMenu *tree, ItemInfo *info);
     ItemInfo *findItem(int id) const;
+    // Makes the entries that the block begins with, if they are still to make.
+    void makeFirstEntries() const;
 
-    QList<ItemInfo *> items; // owned; parents stand before their children
-    QHash<int, ItemInfo *> itemsById;
+    // Owned, in the order of their ids (parents before their children),
+    // which run from 0 (the root) without a gap. The entries the block
+    // begins with take the ids from 1 up; until they are made they are only
+    // in firstEntries.
+    mutable QList<ItemInfo *> items;
+    mutable std::shared_ptr<const ItemDefinitions> firstEntries; // the copies still to make
     int largestId = 0; // the largest id in the block: the next entry takes one more
     QList<CascadingMenu *> menus; // owned
     QString blockName;

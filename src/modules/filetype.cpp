@@ -54,15 +54,28 @@ FileType::FileType(const QString &name)
     : syntaxText(QLatin1String(""))
     , block(new ActionBlock(name))
     , typeName(name)
-{
-    menuId = block->createMenu();
-    popup = block->menu(menuId);
-    block->setLeftCloses(menuId);
-}
+{ }
 
 FileType::~FileType()
 {
     delete block;
+}
+
+QMenu *FileType::popupMenu() const
+{
+    if (!popup) {
+        menuId = block->createMenu();
+        popup = block->menu(menuId);
+        // The root popup closes on Left like a submenu.
+        block->setLeftCloses(menuId);
+    }
+    return popup;
+}
+
+int FileType::menu() const
+{
+    popupMenu();
+    return menuId;
 }
 
 void FileType::addPattern(const QString &pattern)

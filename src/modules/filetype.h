@@ -43,8 +43,9 @@ bool matchesPatterns(const QStringList &patterns, const QString &fileName);
 class FileType : public QObject
 {
 public:
-    // A type without patterns or syntax, whose menu is built at once from an
-    // empty block named by the type, so entries added later appear in it.
+    // A type without patterns or syntax, with an empty block named by the
+    // type. Its popup is built when first asked for, from the entries the
+    // block holds then; entries added later appear in it too.
     explicit FileType(const QString &name);
     ~FileType() override;
 
@@ -59,8 +60,9 @@ public:
     void setSyntax(const QString &text) { syntaxText = text; }
 
     ActionBlock *actionBlock() const { return block; }
-    QMenu *popupMenu() const { return popup; }
-    int menu() const { return menuId; }
+    // The root popup of the type's menu, and its menu id within the block.
+    QMenu *popupMenu() const;
+    int menu() const;
 
     // The id of the default entry in the type's block; -1 for none.
     void setDefaultAction(int id) { defaultId = id; }
@@ -75,8 +77,8 @@ private:
 
     QString syntaxText;
     ActionBlock *block;
-    QMenu *popup;
-    int menuId;
+    mutable QMenu *popup = nullptr; // owned by block; null until asked for
+    mutable int menuId = -1;
     QString typeName;
     QStringList patterns;
     int defaultId = -1;

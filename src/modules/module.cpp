@@ -147,6 +147,8 @@ bool Module::load(const QString &moduleName)
     name = moduleName;
     picturesRead.clear();
     menuBlocks.clear();
+    commonPictureKeys.clear();
+    copyCommonMenu = false;
     if (!findModuleFile(moduleName))
         return false;
 
@@ -249,7 +251,18 @@ void Module::readCommonMenu(const SectionIndex &sections)
             warnObsolete(QStringLiteral(
                     "The common menu tag 'common:' is obsolete - use '<common>:' instead."));
     }
-    readMenu(sections, commonFileType->actionBlock(), commonTag, 0, false);
+    QSet<QString> pictures;
+    commonDefault
+            = readMenu(sections, commonFileType->actionBlock(), commonTag, 0, false, &pictures);
+    // A name met in two spellings was registered again at the second: every
+    // reading registers (and reports) it again.
+    copyCommonMenu = true;
+    for (const QString &picture : std::as_const(pictures)) {
+        const QString key = picture.toLower();
+        commonPictureKeys.insert(key);
+        if (picturesRead.value(key).first != picture)
+            copyCommonMenu = false;
+    }
 }
 
 void Module::readCapturedSyntax(const SectionIndex &sections)
@@ -318,12 +331,20 @@ void Module::readFileTypes(const SectionIndex &sections)
 
 void Module::readTypeMenus(const SectionIndex &sections)
 {
+    const std::shared_ptr<const ItemDefinitions> commonEntries
+            = commonFileType->actionBlock()->definitions();
     for (FileType *type : std::as_const(fileTypes)) {
         const QString typeName = type->name();
         const bool isDirectory = typeName == str.directoryType;
         int defaultId = 0;
-        if (!isDirectory)
+        if (!isDirectory && copyCommonMenu) {
+            // The same entries as reading the common menu again would give,
+            // made when the type's menu is first needed.
+            type->actionBlock()->beginWith(commonEntries);
+            defaultId = commonDefault;
+        } else if (!isDirectory) {
             defaultId = readMenu(sections, type->actionBlock(), commonTag, 0, false);
+        }
         if (!isDirectory && typeName != executableType) {
             const QString syntax = sections.taggedValue(typeName, u"syntax:", u"\n\n");
             if (!syntax.isEmpty())
@@ -446,7 +467,7 @@ QList<Module::MenuLine> Module::menuLines(const SectionIndex &sections, const QS
 }
 
 int Module::readMenu(const SectionIndex &sections, ActionBlock *block, const QString &tag,
-                     int parentId, bool separatorFirst)
+                     int parentId, bool separatorFirst, QSet<QString> *pictures)
 {
     QString keyword = tag;
     if (!keyword.endsWith(QLatin1Char(':')))
@@ -462,8 +483,11 @@ int Module::readMenu(const SectionIndex &sections, ActionBlock *block, const QSt
             block->insertSeparator(parentId);
             continue;
         }
-        if (!line.picture.isEmpty())
+        if (!line.picture.isEmpty()) {
             addPixmap(line.picture, line.picture);
+            if (pictures)
+                pictures->insert(line.picture);
+        }
 
         if (parentId == 0 && separatorFirst) {
             block->insertSeparator(0);
@@ -487,7 +511,7 @@ int Module::readMenu(const SectionIndex &sections, ActionBlock *block, const QSt
         // again would never end. So does "<>", which names no block.
         if (line.submenuTag.isEmpty() || menuTagsInRead.contains(submenuKeyword.toLower()))
             continue;
-        const int inner = readMenu(sections, block, submenuKeyword, id, false);
+        const int inner = readMenu(sections, block, submenuKeyword, id, false, pictures);
         if (inner != 0)
             result = inner;
     }
@@ -504,6 +528,8 @@ bool Module::addPixmap(const QString &registryName, const QString &fileName)
     const auto read = picturesRead.constFind(key);
     if (read != picturesRead.cend() && read->first == fileName)
         return read->second;
+    if (commonPictureKeys.contains(key))
+        copyCommonMenu = false;
     const bool registered = registerPixmap(registryName, fileName);
     picturesRead.insert(key, {fileName, registered});
     return registered;
@@ -574,6 +600,8 @@ void Module::clear()
     hiddenFiles.clear();
     capturedSyntaxText = emptyText();
     picturesRead.clear();
+    commonPictureKeys.clear();
+    copyCommonMenu = false;
 
     if (menuBar) {
         for (int i = 0; i < dropDownMenus.size(); ++i)

@@ -156,9 +156,10 @@ private:
     void readColumnPixmaps(const SectionIndex &sections);
     void readEventCommands(const SectionIndex &sections);
     // Reads the menu lines of tag's block into block below parentId; returns
-    // the id of the last default ("*") entry met, 0 for none.
+    // the id of the last default ("*") entry met, 0 for none. The picture
+    // names of the entries go to pictures, where given.
     int readMenu(const SectionIndex &sections, ActionBlock *block, const QString &tag, int parentId,
-                 bool separatorFirst);
+                 bool separatorFirst, QSet<QString> *pictures = nullptr);
     // The lines of the menu block of keyword (ending in ":"), read from the
     // text once a load however many menus are built from them.
     QList<MenuLine> menuLines(const SectionIndex &sections, const QString &keyword);
@@ -189,6 +190,13 @@ private:
     // The pictures this load registered: lower-case registry name -> the file
     // last registered under it and whether that worked.
     QHash<QString, std::pair<QString, bool>> picturesRead;
+    // The common menu as read this load, for the file types to begin with:
+    // its default entry and the lower-case names of its pictures. Reading it
+    // again for a type gives the same entries and reports nothing as long as
+    // none of these names was registered again since (copyCommonMenu).
+    int commonDefault = 0;
+    QSet<QString> commonPictureKeys;
+    bool copyCommonMenu = false;
 };
 
 #endif

@@ -11,6 +11,58 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace {
+
+// Every entry of a block: its fields and those of its command list.
+QStringList entryLines(const ActionBlock &block)
+{
+    QStringList lines;
+    for (int id = 1; id <= block.count(); ++id) {
+        const ItemInfo *info = block.item(id);
+        if (!info) {
+            lines.append(QStringLiteral("%1 missing").arg(id));
+            continue;
+        }
+        QString line = QStringLiteral("%1 kind %2 accel %3 parent %4 %5 [%6] picture %7")
+                               .arg(info->id)
+                               .arg(info->kind)
+                               .arg(info->accel)
+                               .arg(info->parentId)
+                               .arg(info->text, info->command)
+                               .arg(info->picture.cacheKey());
+        if (const Action *action = info->action)
+            line += QStringLiteral(" => ") + action->commandList().join(u';') + QLatin1Char('|')
+                    + action->label() + QLatin1Char('|') + action->pictureName() + QLatin1Char('|')
+                    + QString::number(action->addsToHistory());
+        lines.append(line);
+    }
+    return lines;
+}
+
+// A popup tree, depth first: each entry's id, text, icon, shortcut and submenu.
+QStringList treeLines(const QMenu *menu, const QString &indent = QString())
+{
+    QStringList lines;
+    for (const QAction *entry : menu->actions()) {
+        lines.append(indent
+                     + QStringLiteral("%1 %2 icon %3 key %4 separator %5")
+                               .arg(entry->data().toInt())
+                               .arg(entry->text())
+                               .arg(!entry->icon().isNull())
+                               .arg(entry->shortcut().toString())
+                               .arg(entry->isSeparator()));
+        if (const QMenu *submenu = entry->menu()) {
+            lines.append(indent + QStringLiteral("> ") + submenu->objectName() + QLatin1Char(' ')
+                         + submenu->title() + QLatin1Char(' ')
+                         + QString::number(submenu->separatorsCollapsible()));
+            lines += treeLines(submenu, indent + QStringLiteral("  "));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 class TestActionBlock : public QObject
 {
     Q_OBJECT
@@ -26,6 +78,8 @@ private Q_SLOTS:
     void itemPath_data();
     void itemPath();
     void activateUnknownAndNull();
+    void beginWithEqualsAddingTheEntries();
+    void clearBeforeTheCopiesAreMade();
     void leftCloses_data();
     void leftCloses();
 };
@@ -267,6 +321,92 @@ void TestActionBlock::activateUnknownAndNull()
     block.activate(sep);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<Action *>(), nullptr);
+}
+
+// A block that begins with another block's entries is, entry for entry and in
+// the trees built from it, the block that the same entries were added to;
+// every entry has its own command list, and later changes of the other block
+// do not reach it.
+void TestActionBlock::beginWithEqualsAddingTheEntries()
+{
+    const int ctrlN = (Qt::CTRL | Qt::Key_N).toCombined();
+    const auto fill = [ctrlN](ActionBlock &block) {
+        block.addCommand(QStringLiteral("&New"), QStringLiteral("VELMORAND-PICNEW"),
+                         QStringLiteral("$new; echo made"), ctrlN, 0);
+        const int tools
+                = block.addSubmenu(QStringLiteral("&Tools"), QStringLiteral("velmorand-picnew"), 0);
+        block.insertSeparator(tools);
+        const int deep = block.addSubmenu(QStringLiteral("Deep"), QString(), tools);
+        block.addCommand(QStringLiteral("&Lint"), QStringLiteral("no-such-picture"),
+                         QStringLiteral("lint %s"), -1, deep);
+        block.addCommand(QStringLiteral("Nothing"), QString(), QString(), -1, 0);
+        block.insertSeparator(0);
+    };
+    ActionBlock model(QStringLiteral("<common>:"));
+    fill(model);
+    ActionBlock added(QStringLiteral("Code"));
+    fill(added);
+    ActionBlock copied(QStringLiteral("Code"));
+    copied.beginWith(model.definitions());
+    QCOMPARE(copied.count(), added.count());
+
+    model.addCommand(QStringLiteral("Late"), QString(), QStringLiteral("late"), -1, 0);
+    QList<Action *> modelActions;
+    for (int id = 1; id <= model.count(); ++id)
+        modelActions.append(model.item(id)->action);
+    // Entries of their own follow, under the root and in a submenu of their own.
+    for (ActionBlock *block : {&added, &copied}) {
+        QCOMPARE(block->addCommand(QStringLiteral("Build"), QString(), QStringLiteral("make"), -1,
+                                   0),
+                 8);
+        const int own = block->addSubmenu(QStringLiteral("Own"), QString(), 0);
+        block->addCommand(QStringLiteral("Run"), QString(), QStringLiteral("./%s"), -1, own);
+    }
+    QCOMPARE(copied.count(), 10);
+    // Asked for before the copies are made: an entry of the block's own.
+    QCOMPARE(copied.itemPath(10), QStringLiteral("Own->Run"));
+
+    QCOMPARE(entryLines(copied), entryLines(added));
+    for (int id = 1; id <= copied.count(); ++id) {
+        const Action *action = copied.item(id)->action;
+        QVERIFY(!action || (action != added.item(id)->action && !modelActions.contains(action)));
+    }
+    QMenu *addedTree = added.menu(added.createMenu());
+    QMenu *copiedTree = copied.menu(copied.createMenu());
+    QCOMPARE(treeLines(copiedTree), treeLines(addedTree));
+
+    // Entries added after the tree was built join it.
+    for (ActionBlock *block : {&added, &copied})
+        block->addCommand(QStringLiteral("After"), QString(), QStringLiteral("after"), -1, 2);
+    QCOMPARE(treeLines(copiedTree), treeLines(addedTree));
+
+    // A choice emits the copy's own command list.
+    QSignalSpy spy(&copied, &ActionBlock::action);
+    copiedTree->actions().at(0)->trigger();
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.at(0).at(0).value<Action *>(), copied.item(1)->action);
+}
+
+void TestActionBlock::clearBeforeTheCopiesAreMade()
+{
+    ActionBlock model(QStringLiteral("<common>:"));
+    model.addCommand(QStringLiteral("Edit"), QString(), QStringLiteral("$quor"), -1, 0);
+    model.addCommand(QStringLiteral("View"), QString(), QStringLiteral("less %s"), -1, 0);
+    ActionBlock only(QStringLiteral("A"));
+    only.beginWith(model.definitions());
+    ActionBlock withOwn(QStringLiteral("B"));
+    withOwn.beginWith(model.definitions());
+    QCOMPARE(withOwn.addCommand(QStringLiteral("Run"), QString(), QStringLiteral("./%s"), -1, 0),
+             3);
+    for (ActionBlock *block : {&only, &withOwn}) {
+        block->clear();
+        QCOMPARE(block->count(), 0);
+        QVERIFY(!block->item(1));
+        QCOMPARE(block->addCommand(QStringLiteral("again"), QString(), QStringLiteral("y"), -1, 0),
+                 1);
+        QCOMPARE(actionTexts(block->menu(block->createMenu())->actions()),
+                 QStringList{QStringLiteral("again")});
+    }
 }
 
 void TestActionBlock::leftCloses_data()

@@ -4,6 +4,7 @@
 #include "common/pixmaps.h"
 #include "modules/action.h"
 #include "modules/actionblock.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ private Q_SLOTS:
     void matches_data();
     void matches();
     void newType();
-    void popupShowsEntriesAddedLater();
+    void popupShowsEntriesAddedBeforeAndAfter();
     void launchDefaultAction();
     void deletingTheTypeDeletesItsMenu();
     void findFileType_data();
@@ -96,28 +97,42 @@ void TestFileType::newType()
     QVERIFY(type.syntax().isEmpty() && !type.syntax().isNull());
     QCOMPARE(type.defaultAction(), -1);
     QCOMPARE(type.actionBlock()->name(), QStringLiteral("C Source"));
-    QCOMPARE(type.actionBlock()->menuCount(), 1);
-    QCOMPARE(type.actionBlock()->menu(type.menu()), type.popupMenu());
-    // The root popup closes on Left like a submenu.
+    // The popup is built once, when first asked for.
+    QCOMPARE(type.actionBlock()->menuCount(), 0);
     auto *popup = qobject_cast<PopupMenu *>(type.popupMenu());
     QVERIFY(popup);
+    QCOMPARE(type.popupMenu(), popup);
+    QCOMPARE(type.actionBlock()->menuCount(), 1);
+    QCOMPARE(type.actionBlock()->menu(type.menu()), popup);
+    QCOMPARE(popup->objectName(), QStringLiteral("C Source"));
+    // The root popup closes on Left like a submenu.
     QVERIFY(popup->leftCloses);
     type.setSyntax(QStringLiteral("syntax:\nkeyword if blue\n"));
     QCOMPARE(type.syntax(), QStringLiteral("syntax:\nkeyword if blue\n"));
 }
 
-void TestFileType::popupShowsEntriesAddedLater()
+void TestFileType::popupShowsEntriesAddedBeforeAndAfter()
 {
     FileType type(QStringLiteral("T"));
     ActionBlock *block = type.actionBlock();
     block->addCommand(QStringLiteral("&Edit"), QString(), QStringLiteral("$quor"), -1, 0);
     const int sub = block->addSubmenu(QStringLiteral("More"), QString(), 0);
     block->addCommand(QStringLiteral("Lint"), QString(), QStringLiteral("lint %s"), -1, sub);
-    const QList<QAction *> actions = type.popupMenu()->actions();
+    QMenu *popup = type.popupMenu();
+    QList<QAction *> actions = popup->actions();
     QCOMPARE(actions.size(), 2);
     QCOMPARE(actions.at(0)->text(), QStringLiteral("&Edit"));
     QVERIFY(actions.at(1)->menu());
     QCOMPARE(actions.at(1)->menu()->actions().size(), 1);
+
+    block->addCommand(QStringLiteral("Run"), QString(), QStringLiteral("./%s"), -1, 0);
+    block->addCommand(QStringLiteral("Indent"), QString(), QStringLiteral("indent %s"), -1, sub);
+    QCOMPARE(type.popupMenu(), popup);
+    actions = popup->actions();
+    QCOMPARE(actionTexts(actions),
+             (QStringList{QStringLiteral("&Edit"), QStringLiteral("More"), QStringLiteral("Run")}));
+    QCOMPARE(actionTexts(actions.at(1)->menu()->actions()),
+             (QStringList{QStringLiteral("Lint"), QStringLiteral("Indent")}));
 }
 
 void TestFileType::launchDefaultAction()

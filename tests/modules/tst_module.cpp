@@ -124,6 +124,81 @@ QStringList menuBarLayout(const QMenuBar *bar)
     return layout;
 }
 
+QString colourName(const QIcon &icon)
+{
+    switch (colorOf(icon)) {
+    case 0:
+        return QString();
+    case red:
+        return QStringLiteral(" red");
+    case green:
+        return QStringLiteral(" green");
+    case blue:
+        return QStringLiteral(" blue");
+    case yellow:
+        return QStringLiteral(" yellow");
+    default:
+        return QStringLiteral(" other");
+    }
+}
+
+// A popup tree as lines, depth first: the root's name and flags, then per
+// entry its id, text, icon colour and shortcut; a separator as "---"; a
+// submenu with its name and flags and its entries indented below; a command
+// with what choosing it emits from block: the commands, label, picture name
+// and history flag of the command list. Every command list emitted is added
+// to emitted; one met twice is marked "SHARED".
+QStringList popupTree(const QMenu *menu, ActionBlock *block, QSet<const Action *> &emitted,
+                      const QString &indent = QString())
+{
+    QStringList lines;
+    const auto flags = [](const QMenu *popup) {
+        const auto *root = qobject_cast<const PopupMenu *>(popup);
+        return QStringLiteral("%1 left closes %2, separators collapse %3")
+                .arg(popup->objectName())
+                .arg(root && root->leftCloses)
+                .arg(popup->separatorsCollapsible());
+    };
+    if (indent.isEmpty())
+        lines.append(flags(menu));
+    for (QAction *entry : menu->actions()) {
+        QString line = indent + entry->data().toString();
+        if (entry->isSeparator()) {
+            lines.append(line + QStringLiteral(" ---"));
+            continue;
+        }
+        line += QLatin1Char(' ') + entry->text() + colourName(entry->icon());
+        if (!entry->shortcut().isEmpty())
+            line += QLatin1Char(' ') + entry->shortcut().toString();
+        if (const QMenu *submenu = entry->menu()) {
+            lines.append(line + QStringLiteral(" > ") + flags(submenu) + QStringLiteral(", ")
+                         + submenu->title());
+            lines += popupTree(submenu, block, emitted, indent + QStringLiteral("  "));
+            continue;
+        }
+        QSignalSpy spy(block, &ActionBlock::action);
+        entry->trigger();
+        if (spy.size() != 1) {
+            lines.append(line + QStringLiteral(" emits %1 times").arg(spy.size()));
+            continue;
+        }
+        const auto *action = spy.at(0).at(0).value<Action *>();
+        if (!action) {
+            lines.append(line + QStringLiteral(" => nothing"));
+            continue;
+        }
+        line += QStringLiteral(" => ") + action->commandList().join(QStringLiteral("; "))
+                + QStringLiteral(" | ") + action->label() + QStringLiteral(" | ")
+                + action->pictureName()
+                + (action->addsToHistory() ? QStringLiteral(" | history") : QString());
+        if (emitted.contains(action))
+            line += QStringLiteral(" SHARED");
+        emitted.insert(action);
+        lines.append(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestModule : public QObject
@@ -145,6 +220,9 @@ private Q_SLOTS:
     void defaultEntries_data();
     void defaultEntries();
     void popupsShowTheEntries();
+    void wholePopupOfEveryType();
+    void commonPicturesReadAgain_data();
+    void commonPicturesReadAgain();
     void dropDownMenusInMenuBar();
     void eventCommands_data();
     void eventCommands();
@@ -174,6 +252,9 @@ private Q_SLOTS:
 private:
     // Loads the fixture module; its diagnostics go to output.
     std::unique_ptr<Module> loadFixture(QMenuBar *bar = nullptr, CapturedOutput *output = nullptr);
+    // Loads the module of that name; null when it does not load.
+    std::unique_ptr<Module> loadModule(const QString &name, QMenuBar *bar = nullptr,
+                                       CapturedOutput *output = nullptr);
     // A module "<name>.module" holding text in a fresh folder; the fixture's
     // pictures stay reachable through the system module path.
     QString writeModule(const QString &name, const QByteArray &text);
@@ -222,10 +303,15 @@ void TestModule::cleanup()
 
 std::unique_ptr<Module> TestModule::loadFixture(QMenuBar *bar, CapturedOutput *output)
 {
+    return loadModule(QStringLiteral("fixture"), bar, output);
+}
+
+std::unique_ptr<Module> TestModule::loadModule(const QString &name, QMenuBar *bar,
+                                               CapturedOutput *output)
+{
     auto module = std::make_unique<Module>(bar);
     bool loaded = false;
-    const CapturedOutput printed
-            = captureOutput([&] { loaded = module->load(QStringLiteral("fixture")); });
+    const CapturedOutput printed = captureOutput([&] { loaded = module->load(name); });
     if (output)
         *output = printed;
     if (!loaded)
@@ -481,6 +567,147 @@ void TestModule::popupsShowTheEntries()
     const ItemInfo *openWith = code->actionBlock()->item(2);
     QCOMPARE(openWith->action->commandList(),
              (QStringList{QStringLiteral("$openwith"), QStringLiteral("%openwith")}));
+}
+
+// Every type's popup, built when first asked for, shows the common entries
+// and then its own, each with its own ids and command lists, whenever it is
+// asked for: before or after the default entry ran, twice, after the common
+// type's block grew.
+void TestModule::wholePopupOfEveryType()
+{
+    writeModule(QStringLiteral("popups"),
+                "#Velmorand Module File\n<common>:\n*&Edit, yellow.xpm, $quor\nTools, blue.xpm\n"
+                "separator\nOpen &With, none, $openwith; %openwith\n\n"
+                "Tools:\n&Lint, red.xpm, lint %s\nDeeper, none, <deep>\n\n"
+                "deep:\nBottom, none, echo bottom\n\n"
+                "file type definitions:\n<directory>, red.xpm\nCode, blue.xpm, *.c\n"
+                "<executable>, green.xpm\nPlain, none, *.txt\nOwn, none, *.own\n\n"
+                "<directory>:\nNew &File, none, $newfile\n\n"
+                "Code:\n&Compile, blue.xpm, cc %s\n*Sub, none, <code sub>\n\n"
+                "code sub:\n&Indent, green.xpm, indent %s\n\n"
+                "Own:\n*&Run, none, ./%s\n");
+    CapturedOutput output;
+    const auto module = loadModule(QStringLiteral("popups"), nullptr, &output);
+    QVERIFY(module);
+    QCOMPARE(output.out, QByteArray());
+    ActionBlock *commonBlock = module->commonType()->actionBlock();
+    QCOMPARE(commonBlock->count(), 7);
+    // What the common type gets later reaches no file type.
+    commonBlock->addCommand(QStringLiteral("Late"), QString(), QStringLiteral("late"), -1, 0);
+
+    const QStringList common{
+            QStringLiteral("1 &Edit yellow => $quor | Edit | yellow.xpm | history"),
+            QStringLiteral("2 Tools blue > Tools left closes 0, separators collapse 0, Tools"),
+            QStringLiteral("  3 &Lint red => lint %s | Tools->Lint | red.xpm | history"),
+            QStringLiteral("  4 Deeper > Deeper left closes 0, separators collapse 0, Deeper"),
+            QStringLiteral("    5 Bottom => echo bottom | Tools->Deeper->Bottom |  | history"),
+            QStringLiteral("6 ---"),
+            QStringLiteral("7 Open &With => $openwith; %openwith | Open &With |  | history")};
+    const auto root = [](const char *name) {
+        return QStringList{QString::fromLatin1(name)
+                           + QStringLiteral(" left closes 1, separators collapse 0")};
+    };
+    const struct
+    {
+        QString name;
+        QStringList tree;
+        QString defaultRun; // the label of what the default entry emits; "-" for nothing
+    } expected[] = {
+            {QStringLiteral("<directory>"),
+             root("<directory>")
+                     + QStringList{QStringLiteral(
+                             "1 New &File => $newfile | New &File |  | history")},
+             QStringLiteral("-")},
+            {QStringLiteral("Code"),
+             root("Code") + common
+                     + QStringList{QStringLiteral("8 &Compile blue => cc %s | Compile | blue.xpm | "
+                                                  "history"),
+                                   QStringLiteral(
+                                           "9 Sub > Sub left closes 0, separators collapse 0, Sub"),
+                                   QStringLiteral("  10 &Indent green => indent %s | Sub->Indent | "
+                                                  "green.xpm | history")},
+             // A submenu as default entry emits no command list.
+             QStringLiteral("null")},
+            {QStringLiteral("<executable>"), root("<executable>") + common, QStringLiteral("Edit")},
+            {QStringLiteral("Plain"), root("Plain") + common, QStringLiteral("Edit")},
+            {QStringLiteral("Own"),
+             root("Own") + common
+                     + QStringList{QStringLiteral("8 &Run => ./%s | Run |  | history")},
+             QStringLiteral("Run")},
+    };
+    QCOMPARE(module->types().size(), qsizetype(std::size(expected)));
+
+    QSet<const Action *> emitted;
+    for (const auto &type : expected) {
+        FileType *fileType = typeNamed(*module, type.name);
+        QVERIFY2(fileType, qPrintable(type.name));
+        ActionBlock *block = fileType->actionBlock();
+        QCOMPARE(block->count(), int(type.tree.size()) - 1);
+        // The default entry runs before any popup was asked for.
+        QSignalSpy spy(block, &ActionBlock::action);
+        fileType->launchDefaultAction();
+        QString ran = QStringLiteral("-");
+        if (spy.size() == 1) {
+            const Action *action = spy.at(0).at(0).value<Action *>();
+            ran = action ? action->label() : QStringLiteral("null");
+        }
+        QCOMPARE(ran, type.defaultRun);
+
+        QMenu *popup = fileType->popupMenu();
+        QVERIFY(popup);
+        QCOMPARE(popupTree(popup, block, emitted), type.tree);
+        // Asked for again: the same popup, nothing added twice.
+        QCOMPARE(fileType->popupMenu(), popup);
+        QCOMPARE(block->menu(fileType->menu()), popup);
+        QCOMPARE(block->menuCount(), 1);
+        QSet<const Action *> again;
+        QCOMPARE(popupTree(popup, block, again), type.tree);
+    }
+    QCOMPARE(popupTree(module->commonType()->popupMenu(), commonBlock, emitted),
+             root("<common>:") + common
+                     + QStringList{QStringLiteral("8 Late => late | Late |  | history")});
+}
+
+void TestModule::commonPicturesReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("reports");
+    QTest::addColumn<QString>("typePicture");
+
+    // Two spellings of one name: every type's menu reads both again, and the
+    // one that is nowhere is reported each time; the registry keeps the
+    // yellow picture under the name.
+    QTest::newRow("name in two spellings") << QByteArray(
+            "#Velmorand Module File\n<common>:\nA, yellow.xpm, a\nB, YELLOW.xpm, b\n\n"
+            "file type definitions:\nOne, none, *.1\nTwo, none, *.2\n")
+                                           << 3 << QStringLiteral("yellow");
+    // A type named after a common picture that is nowhere puts its own
+    // picture under that name: the types' menus show it, the common one not.
+    QTest::newRow("type named after a missing picture")
+            << QByteArray("#Velmorand Module File\n<common>:\nA, none, a\nB, gone.xpm, b\n\n"
+                          "file type definitions:\nOne, none, *.1\nGone.XPM, red.xpm, *.2\n")
+            << 2 << QStringLiteral("red");
+}
+
+// Where reading the common menu again gives a type other pictures or
+// reports, every type reads it again.
+void TestModule::commonPicturesReadAgain()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, reports);
+    QFETCH(QString, typePicture);
+    writeModule(QStringLiteral("again"), text);
+    CapturedOutput output;
+    const auto module = loadModule(QStringLiteral("again"), nullptr, &output);
+    QVERIFY(module);
+    QCOMPARE(output.out.count("is nowhere in"), reports);
+    QCOMPARE(colourName(QIcon(module->commonType()->actionBlock()->item(2)->picture)),
+             typePicture == QLatin1String("red") ? QString() : QStringLiteral(" yellow"));
+    for (const FileType *type : module->types()) {
+        const QList<QAction *> entries = type->popupMenu()->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(colourName(entries.at(1)->icon()), QLatin1Char(' ') + typePicture);
+    }
 }
 
 void TestModule::dropDownMenusInMenuBar()
