@@ -4,6 +4,8 @@
 # a real X server run under xvfb-run. A third build (clang, libFuzzer) makes only
 # the fuzz targets and the library they test, and replays each target's corpus
 # and saved reproducers once: no fuzzing here (scripts/fuzz.sh does that).
+# The benchmark programs are compiled in the normal build only, to keep them
+# building; bench/run-all.sh runs them.
 set -e
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh"
@@ -21,7 +23,7 @@ run_suite() {
 echo "== normal build =="
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build =="
-run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORAND_SANITIZE=ON
+run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORAND_SANITIZE=ON -DVELMORAND_BENCH=OFF
 echo "== fuzz targets: corpus replay =="
 cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_COMPILER=clang++-14 -DVELMORAND_FUZZ=ON -DVELMORAND_TESTS=OFF >/dev/null
