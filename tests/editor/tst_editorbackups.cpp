@@ -41,6 +41,8 @@ private Q_SLOTS:
     void largeTextBackupHoldsItsMoment();
     void snapshotOutlivesTheText();
     void snapshotFollowsTheChanges();
+    void backupWritesTheLinesWhereverTheyLie_data();
+    void backupWritesTheLinesWhereverTheyLie();
     void backupHoldsTheTextAfterEveryKindOfEdit();
     void switchingBackups();
     void untitledWindowHasNoBackups();
@@ -234,6 +236,54 @@ void TestEditorBackups::snapshotFollowsTheChanges()
         model.setText("new");
         QVERIFY(!model.lineChanges().known());
     }
+}
+
+// A backup is written partly from the memory the lines lie in (stretches of
+// a loaded text) and partly gathered: whatever the mix, its bytes are the
+// text's.
+void TestEditorBackups::backupWritesTheLinesWhereverTheyLie_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("changedEvery"); // 0: none
+    QTest::addColumn<bool>("block");
+
+    QTest::newRow("loaded, unchanged") << 100000 << 40 << 0 << true;
+    QTest::newRow("loaded, long stretches between changed lines") << 200000 << 40 << 150 << true;
+    QTest::newRow("loaded, short stretches") << 50000 << 40 << 3 << true;
+    QTest::newRow("loaded, empty lines changed") << 50000 << 0 << 7 << true;
+    QTest::newRow("loaded, lines of megabytes") << 6 << 1500000 << 2 << true;
+    QTest::newRow("lines of their own") << 50000 << 30 << 0 << false;
+    QTest::newRow("one line") << 1 << 3000000 << 0 << true;
+}
+
+void TestEditorBackups::backupWritesTheLinesWhereverTheyLie()
+{
+    QFETCH(int, lines);
+    QFETCH(int, length);
+    QFETCH(int, changedEvery);
+    QFETCH(bool, block);
+
+    QByteArrayList text;
+    for (int i = 0; i < lines; ++i) {
+        QByteArray line = QByteArray::number(i);
+        text.append(i % 11 == 5 ? QByteArray() : line + QByteArray(qMax(0, length - line.size()), 'a' + i % 26));
+    }
+    TextModel model;
+    if (block)
+        model.setText(text.join('\n'));
+    else
+        model.setLines(text, false);
+    for (int i = changedEvery / 2; changedEvery && i < lines; i += changedEvery) {
+        model.setCursor(i, 0);
+        model.insertBytes("+", false);
+    }
+    TextSnapshot snapshot;
+    snapshot.assign(model.lineCount(),
+                    [&](qsizetype i) -> const QByteArray & { return model.line(int(i)); });
+    const QString path = doc("lie.txt");
+    QVERIFY(DocumentFile::writeBackup(path, snapshot));
+    QVERIFY(readFile(QFile::decodeName(DocumentFile::backupName(path))) == model.textBytes());
 }
 
 // The backups of a window hold, byte for byte, the text as it stood when each
