@@ -7,6 +7,9 @@
 #include "textview/search.h"
 #include "textview/textmodel.h"
 
+#include <QScrollBar>
+#include <QStatusBar>
+
 #include <random>
 
 #include <sys/resource.h>
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void backupWritesTheLinesWhereverTheyLie_data();
     void backupWritesTheLinesWhereverTheyLie();
     void backupHoldsTheTextAfterEveryKindOfEdit();
+    void typedKeysShowWhatAFreshWindowShows();
     void switchingBackups();
     void untitledWindowHasNoBackups();
     void backupIsPrivateAndNeverFollowsLinks();
@@ -352,6 +356,60 @@ void TestEditorBackups::backupHoldsTheTextAfterEveryKindOfEdit()
     widget->setCursorPosition(1, 1);
     type(window, "z");
     QCOMPARE(backupNow(), QByteArray("a\nbz\nc"));
+}
+
+// Keys typed into a large text with backups on (several written while the
+// keys come) leave the text area, its scroll bars and the status line showing
+// exactly what a window opened afresh on the same text shows at the same
+// place.
+void TestEditorBackups::typedKeysShowWhatAFreshWindowShows()
+{
+    QByteArrayList lines;
+    for (int i = 0; i < 150000; ++i)
+        lines.append(i % 4 ? "    int value" + QByteArray::number(i) + " = " + QByteArray::number(i % 97) + ";"
+                           : "\treturn total;");
+    const QString syntax = QStringLiteral("keyword int blue\nkeyword return red\n");
+    const QString path = doc("typed.c");
+    QVERIFY(writeFile(path, lines.join('\n') + '\n'));
+    QuorShell *window = open(path, syntax);
+    ColorTextWidget *widget = window->textWidget();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const int line = 75006;
+    widget->setCursorPosition(line, 10);
+    widget->setContentsPos(0, (line - 10) * widget->lineHeight());
+    QCoreApplication::processEvents();
+
+    for (int i = 0; i < 35; ++i) {
+        if (i % 3 == 2)
+            widget->handleKey(TextKey::Backspace, 8, 0);
+        else
+            type(window, i % 2 ? "(" : "x");
+        QCoreApplication::processEvents();
+    }
+    window->flushBackups();
+    QCoreApplication::processEvents();
+    QVERIFY(readFile(QFile::decodeName(DocumentFile::backupName(path))).size() > 1000000);
+
+    const QString freshPath = doc("fresh.c");
+    QVERIFY(writeFile(freshPath, widget->textBytes()));
+    QuorShell *fresh = open(freshPath, syntax);
+    QVERIFY(QTest::qWaitForWindowExposed(fresh));
+    ColorTextWidget *freshWidget = fresh->textWidget();
+    QCOMPARE(freshWidget->size(), widget->size());
+    freshWidget->setCursorPosition(widget->cursorLine(), widget->cursorCol());
+    freshWidget->setContentsPos(widget->contentsX(), widget->contentsY());
+    QCoreApplication::processEvents();
+
+    QVERIFY(freshWidget->backingImage() == widget->backingImage());
+    QVERIFY(freshWidget->horizontalScrollBar()->grab().toImage()
+            == widget->horizontalScrollBar()->grab().toImage());
+    QVERIFY(freshWidget->verticalScrollBar()->grab().toImage()
+            == widget->verticalScrollBar()->grab().toImage());
+    // The status line shows the window's state now, the fresh one's place.
+    QCOMPARE(window->infoStatusBar()->currentMessage(), window->statusText());
+    QVERIFY(window->statusText().contains(QStringLiteral("(Modified)")));
+    const QString place = fresh->statusText().section(QStringLiteral(" ("), 0, 0);
+    QVERIFY(window->statusText().startsWith(place + QStringLiteral(" (")));
 }
 
 void TestEditorBackups::switchingBackups()
