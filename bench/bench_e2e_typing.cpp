@@ -6,11 +6,14 @@
 // default preferences, so crash backups are on. The cursor is put at column
 // 10 of line 500,006 (the text around it in view) and the window is given the
 // keyboard.
-// Timed, for each of a few hundred keys: from the press of "x", sent through
-// XTest, to the first copy of the editor's text area on the X server whose
-// pixels differ from those before the key (copies are taken after each Damage
-// event, xdriver.h); the key is let go after that and the next one follows
-// once the window has been still for 30 ms (and a random 0-20 ms more).
+// Timed, for each of a few hundred keys: from the press of the key, sent
+// through XTest, to the first copy of the editor's text area on the X server
+// whose pixels differ from those before the key (copies are taken after each
+// Damage event, xdriver.h); the key is let go after that and the next one
+// follows once the window has been still for 30 ms (and a random 0-20 ms
+// more). The keys are "x" and BackSpace in turn, so that the line keeps its
+// length: a line typed on and on would leave the other lines behind and, once
+// the view only scrolls it along, show the same pixels after a key as before.
 // Given: median, 90th and 99th percentile and maximum, and the CPU time per
 // key of the program (all its threads but the benchmark's own) and of the X
 // server, over the whole run of keys.
@@ -41,8 +44,9 @@ struct Typing
     int missed = 0;
 };
 
-// Types `keys` times "x" into the window that has the keyboard and watches the
-// area x watches; cpu gives the CPU time of the program typed into.
+// Types `keys` keys, "x" and BackSpace in turn, into the window that has the
+// keyboard and watches the area x watches; cpu gives the CPU time of the
+// program typed into.
 Typing typeKeys(xbench::XDriver &x, int keys, const std::function<double()> &cpu)
 {
     Typing result;
@@ -52,11 +56,12 @@ Typing typeKeys(xbench::XDriver &x, int keys, const std::function<double()> &cpu
     const double cpuBefore = cpu();
     const double serverBefore = server ? xbench::cpuMs(server) : 0;
     for (int i = 0; i < keys; ++i) {
+        const KeySym symbol = i % 2 ? XK_BackSpace : XK_x;
         const uint64_t before = x.currentHash();
-        const double start = x.key(XK_x);
+        const double start = x.key(symbol);
         x.waitFor([&] { return x.firstChangeAfter(start, before) >= 0; }, 5000);
         const double changed = x.firstChangeAfter(start, before);
-        x.release(XK_x);
+        x.release(symbol);
         if (changed < 0)
             ++result.missed;
         else
@@ -119,6 +124,7 @@ int main(int argc, char **argv)
         // Ours: open, place the cursor, give the window the keyboard.
         x.doubleClick(rowX, rowY);
         bool loaded = false;
+        QByteArray typedLine;
         Window window = 0;
         QRect area;
         x.waitFor(
@@ -130,6 +136,9 @@ int main(int argc, char **argv)
                             ColorTextWidget *text = shell->textWidget();
                             text->setCursorPosition(line, column);
                             text->setContentsPos(0, qMax(0, line - 10) * text->lineHeight());
+                            typedLine = text->line(line);
+                            if (keys % 2)
+                                typedLine.insert(column, 'x');
                             window = Window(shell->winId());
                             area = e2e::Workbench::textArea(shell);
                         }
@@ -161,7 +170,7 @@ int main(int argc, char **argv)
         bool typed = false;
         e2e::inMain([&] {
             ColorTextWidget *text = e2e::Workbench::editor()->textWidget();
-            typed = text->line(line).mid(column, keys) == QByteArray(keys, 'x');
+            typed = text->line(line) == typedLine;
         });
         report("ours", ours);
         if (!typed)

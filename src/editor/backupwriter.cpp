@@ -6,6 +6,17 @@
 
 #include <pthread.h>
 
+namespace {
+
+// The thread's copy of the text is renewed once it holds this many more lines
+// or blocks than when it was taken whole (and more than a quarter of its
+// lines), or this many more bytes of them: each change handed over adds the
+// lines it changed, and their old versions stay held.
+const qsizetype heldLimit = 65536;
+const qsizetype heldBytesLimit = qsizetype(64) << 20;
+
+} // namespace
+
 BackupWriter::BackupWriter() = default;
 
 BackupWriter::~BackupWriter()
@@ -19,15 +30,42 @@ BackupWriter::~BackupWriter()
         worker.join();
 }
 
-void BackupWriter::write(const QString &path, TextSnapshot text)
+void BackupWriter::ask(Job job)
 {
     {
         std::unique_lock<std::mutex> lock(mutex);
-        pending = Job{path, std::move(text), generation};
+        job.generation = generation;
+        if (job.whole)
+            wholeWanted = false;
+        lost = false;
+        pending.push_back(std::move(job));
         if (!worker.joinable())
             worker = std::thread(&BackupWriter::run, this);
     }
     wake.notify_all();
+}
+
+void BackupWriter::write(const QString &path, TextSnapshot text)
+{
+    Job job;
+    job.path = path;
+    job.whole = true;
+    job.text = std::move(text);
+    ask(std::move(job));
+}
+
+void BackupWriter::writeChanges(const QString &path, TextChanges changes)
+{
+    Job job;
+    job.path = path;
+    job.changes = std::move(changes);
+    ask(std::move(job));
+}
+
+bool BackupWriter::wantsWholeText()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return wholeWanted;
 }
 
 TextSnapshot BackupWriter::emptySnapshot()
@@ -53,8 +91,9 @@ void BackupWriter::remove(const QString &path)
 {
     {
         std::unique_lock<std::mutex> lock(mutex);
+        // What waits is still taken into the thread's copy of the text, but
+        // not written.
         ++generation;
-        pending.reset();
     }
     std::unique_lock<std::mutex> files(fileMutex);
     DocumentFile::removeBackups(path);
@@ -63,7 +102,7 @@ void BackupWriter::remove(const QString &path)
 void BackupWriter::flush()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [this] { return !pending && !busy; });
+    idle.wait(lock, [this] { return pending.empty() && !busy; });
 }
 
 bool BackupWriter::lastSucceeded()
@@ -75,7 +114,13 @@ bool BackupWriter::lastSucceeded()
 bool BackupWriter::isBusy()
 {
     std::unique_lock<std::mutex> lock(mutex);
-    return pending || busy;
+    return !pending.empty() || busy;
+}
+
+bool BackupWriter::backupLost()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return lost;
 }
 
 void BackupWriter::setIdleCallback(std::function<void()> callback)
@@ -95,8 +140,8 @@ void BackupWriter::run()
 
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        wake.wait(lock, [this] { return pending || stopping || prepareLines > 0; });
-        if (!pending && prepareLines > 0) {
+        wake.wait(lock, [this] { return !pending.empty() || stopping || prepareLines > 0; });
+        if (pending.empty() && prepareLines > 0) {
             const qsizetype lines = prepareLines;
             prepareLines = 0;
             TextSnapshot room = std::move(spare);
@@ -107,31 +152,54 @@ void BackupWriter::run()
                 spare = std::move(room);
             continue;
         }
-        if (!pending)
+        if (pending.empty())
             break;
-        Job job = std::move(*pending);
-        pending.reset();
+        std::deque<Job> jobs;
+        jobs.swap(pending);
         busy = true;
         lock.unlock();
-        bool ok = true;
-        {
+        // Every text asked for is taken in, in order; only the newest is written.
+        bool applied = true;
+        TextSnapshot replaced;
+        for (Job &job : jobs) {
+            if (job.whole) {
+                replaced = std::move(current);
+                current = std::move(job.text);
+                wholeHeld = current.heldCount();
+                wholeBytes = current.heldBytes();
+                applied = true;
+            } else {
+                applied = current.apply(std::move(job.changes));
+            }
+        }
+        replaced.clear();
+        bool ok = applied;
+        if (applied) {
             std::unique_lock<std::mutex> files(fileMutex);
             // A removal since the backup was asked for makes it stale.
-            bool current;
+            bool fresh;
             {
                 std::unique_lock<std::mutex> check(mutex);
-                current = job.generation == generation;
+                fresh = jobs.back().generation == generation;
             }
-            if (current)
-                ok = DocumentFile::writeBackup(job.path, job.text);
+            if (fresh)
+                ok = DocumentFile::writeBackup(jobs.back().path, current);
         }
-        job.text.clear();
+        jobs.clear();
         lock.lock();
-        spare = std::move(job.text);
+        if (replaced.capacity() > spare.capacity())
+            spare = std::move(replaced);
+        if (!applied) {
+            wholeWanted = true;
+            lost = true;
+        } else if (current.heldCount() - wholeHeld > qMax(heldLimit, current.lineCount() / 4)
+                   || current.heldBytes() - wholeBytes > heldBytesLimit) {
+            wholeWanted = true;
+        }
         busy = false;
         succeeded = ok;
         idle.notify_all();
-        if (!pending && idleCallback)
+        if (pending.empty() && idleCallback)
             idleCallback();
     }
 }

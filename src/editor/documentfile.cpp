@@ -2,6 +2,7 @@
 
 #include "common/encoding.h"
 #include "common/filesys.h"
+#include "textview/textmodel.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,8 +17,12 @@
 
 namespace {
 
-// Writes the lines joined by line feeds, gathered in a buffer of a megabyte
-// (lines in a loaded block are copied once, from the block to the buffer).
+// Writes the lines joined by line feeds, gathered in a buffer of a megabyte.
+// Lines that lie in memory one after another, one byte apart (in a loaded
+// block, where that byte ended the line; it is the end of the line's bytes in
+// any case), are copied as one piece and get their line feeds written over
+// the bytes between them. Empty lines end such a piece: what lies beyond the
+// byte after a line is not known to be its memory.
 bool writeText(int fd, const TextSnapshot &text)
 {
     const auto &lines = text.lines();
@@ -25,24 +30,56 @@ bool writeText(int fd, const TextSnapshot &text)
         return writeAll(fd, lines.front().data, lines.front().size);
     const qsizetype bufferSize = qsizetype(1) << 20;
     std::unique_ptr<char[]> buffer(new char[size_t(bufferSize)]);
+    char *const out = buffer.get();
     qsizetype used = 0;
-    auto put = [&](const char *data, qsizetype size) {
-        if (used + size > bufferSize) {
-            if (!writeAll(fd, buffer.get(), used))
+    const size_t count = lines.size();
+    size_t i = 0;
+    while (i < count) {
+        // Each line is followed by a line feed, but the last.
+        const TextSnapshot::View &first = lines[i];
+        const qsizetype feed = i + 1 < count ? 1 : 0;
+        if (first.size + feed > bufferSize - used) {
+            if (!writeAll(fd, out, used))
                 return false;
             used = 0;
-            if (size > bufferSize)
-                return writeAll(fd, data, size);
+            if (first.size + feed > bufferSize) {
+                if (!writeAll(fd, first.data, first.size) || (feed && !writeAll(fd, "\n", 1)))
+                    return false;
+                ++i;
+                continue;
+            }
         }
-        std::memcpy(buffer.get() + used, data, size_t(size));
-        used += size;
-        return true;
-    };
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if ((i && !put("\n", 1)) || !put(lines[i].data, lines[i].size))
-            return false;
+        // The run: lines i..end-1, each non-empty one right after the line
+        // before it at base + its offset in the output, then any empty lines;
+        // all within the room.
+        const char *const base = first.data;
+        const qsizetype room = bufferSize - used;
+        qsizetype offset = 0; // of the next line in the run
+        qsizetype copied = 0; // bytes to copy: up to the end of the last line with any
+        size_t end = i;
+        for (; end < count; ++end) {
+            const TextSnapshot::View &line = lines[end];
+            const qsizetype lineFeed = end + 1 < count ? 1 : 0;
+            if (offset + line.size + lineFeed > room)
+                break;
+            if (line.size) {
+                if (end > i && (lines[end - 1].size == 0 || line.data != base + offset))
+                    break;
+                copied = offset + line.size;
+            }
+            offset += line.size + lineFeed;
+        }
+        std::memcpy(out + used, base, size_t(copied));
+        qsizetype at = used;
+        for (size_t k = i; k < end; ++k) {
+            at += lines[k].size;
+            if (k + 1 < count)
+                out[at++] = '\n';
+        }
+        used = at;
+        i = end;
     }
-    return writeAll(fd, buffer.get(), used);
+    return writeAll(fd, out, used);
 }
 
 bool closeChecked(int fd)
@@ -93,6 +130,83 @@ void TextSnapshot::hold(const QByteArray &line, QArrayData *block)
     // A block of a whole file is held once for all of its lines.
     if (block->allocatedCapacity() >= (qsizetype(1) << 20))
         blocks.push_back(block);
+    else
+        ownBytes += block->allocatedCapacity();
+}
+
+void TextSnapshot::adopt(TextSnapshot &other)
+{
+    for (const QByteArray &line : std::as_const(other.held))
+        hold(line, const_cast<QByteArray &>(line).data_ptr().d_ptr());
+}
+
+bool TextSnapshot::apply(TextChanges changes)
+{
+    const std::vector<View> &fresh = changes.lines.views;
+    const qsizetype oldCount = lineCount();
+    qsizetype total = 0;
+    qsizetype freshCount = 0;
+    bool inPlace = true;
+    for (const LineChanges::Run &run : changes.runs) {
+        if (run.count <= 0 || (run.markedStart >= 0 && run.markedStart + qsizetype(run.count) > oldCount)) {
+            clear();
+            return false;
+        }
+        if (run.markedStart < 0)
+            freshCount += run.count;
+        else if (run.markedStart != total)
+            inPlace = false;
+        total += run.count;
+    }
+    if (freshCount != qsizetype(fresh.size())) {
+        clear();
+        return false;
+    }
+    // Typing within lines changes no line's place: the changed views are
+    // written over the old ones.
+    auto from = fresh.begin();
+    if (inPlace && total == oldCount) {
+        qsizetype at = 0;
+        for (const LineChanges::Run &run : changes.runs) {
+            if (run.markedStart < 0) {
+                std::copy(from, from + run.count, views.begin() + at);
+                from += run.count;
+            }
+            at += run.count;
+        }
+    } else {
+        spareViews.clear();
+        spareViews.reserve(size_t(total));
+        for (const LineChanges::Run &run : changes.runs) {
+            if (run.markedStart < 0) {
+                spareViews.insert(spareViews.end(), from, from + run.count);
+                from += run.count;
+            } else {
+                spareViews.insert(spareViews.end(), views.begin() + run.markedStart,
+                                  views.begin() + run.markedStart + run.count);
+            }
+        }
+        views.swap(spareViews);
+        spareViews.clear();
+    }
+    adopt(changes.lines);
+    return true;
+}
+
+TextChanges takeChanges(TextModel *model)
+{
+    TextChanges changes;
+    changes.runs = model->lineChanges().runs();
+    int line = 0;
+    for (const LineChanges::Run &run : changes.runs) {
+        if (run.markedStart < 0) {
+            for (int i = line; i < line + run.count; ++i)
+                changes.lines.append(model->line(i));
+        }
+        line += run.count;
+    }
+    model->markLines();
+    return changes;
 }
 
 void TextSnapshot::assign(qsizetype count,
@@ -125,8 +239,10 @@ void TextSnapshot::assign(qsizetype count,
     read(this, 0);
     for (std::thread &helper : helpers)
         helper.join();
-    for (TextSnapshot &holder : holders)
+    for (TextSnapshot &holder : holders) {
         held.append(holder.held);
+        ownBytes += holder.ownBytes;
+    }
 }
 
 void TextSnapshot::clear()
@@ -135,6 +251,7 @@ void TextSnapshot::clear()
     held.clear();
     blocks.clear();
     last = nullptr;
+    ownBytes = 0;
 }
 
 void TextSnapshot::prepare(qsizetype lines)

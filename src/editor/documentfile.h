@@ -5,12 +5,17 @@
 #ifndef VELMORAND_EDITOR_DOCUMENTFILE_H
 #define VELMORAND_EDITOR_DOCUMENTFILE_H
 
+#include "textview/linechanges.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <vector>
+
+class TextModel;
+struct TextChanges;
 
 // A text as it stood at one moment, to be written while the text goes on
 // changing (in another thread too): the lines joined by line feeds. Taking it
@@ -37,6 +42,16 @@ public:
     // the snapshot held. A large text is read by several threads at once;
     // lineAt must then only read.
     void assign(qsizetype count, const std::function<const QByteArray &(qsizetype)> &lineAt);
+
+    // Brings the snapshot to a later one of the same text: the changes since
+    // this one (taken by TextChanges), each changed line held as it is here.
+    // False, with the snapshot emptied, when the changes do not fit it.
+    bool apply(TextChanges changes);
+    // The number of lines and blocks held, and the bytes of the lines held on
+    // their own (a snapshot brought up to date again and again holds the old
+    // versions of changed lines too).
+    qsizetype heldCount() const { return held.size(); }
+    qsizetype heldBytes() const { return ownBytes; }
 
     qsizetype lineCount() const { return qsizetype(views.size()); }
     // The size of the joined text.
@@ -69,12 +84,30 @@ private:
         return View(line.constData(), line.size());
     }
     void hold(const QByteArray &line, QArrayData *block);
+    // Holds what other holds too.
+    void adopt(TextSnapshot &other);
 
     std::vector<View> views;
+    std::vector<View> spareViews; // the room apply builds the next views in
     QList<QByteArray> held;
     std::vector<const void *> blocks; // large blocks held
     const void *last = nullptr; // the block of the line held last
+    qsizetype ownBytes = 0; // of the lines held that are not large blocks
 };
+
+// The changes of a text since a snapshot of it was taken: the text now, as
+// runs of lines that are either lines of that snapshot (by their places in it)
+// or changed, whose lines follow in `lines` in order. Taking them costs as
+// much as the changed lines, not the text.
+struct TextChanges
+{
+    std::vector<LineChanges::Run> runs;
+    TextSnapshot lines;
+};
+
+// The changes of the model's text since its lines were last marked (known
+// changes only); its lines are marked again.
+TextChanges takeChanges(TextModel *model);
 
 namespace DocumentFile {
 

@@ -138,9 +138,10 @@ void QuorShell::backupFile()
         return;
     if (m_changeCount <= 9) {
         // The first change of a count readies the room for the snapshot of a
-        // large text while the next ten are typed.
+        // large text while the next ten are typed, when the whole text is to
+        // be taken.
         const int lines = m_textWidget->lineCount();
-        if (m_changeCount == 0 && lines > 100000)
+        if (m_changeCount == 0 && lines > 100000 && needsWholeText())
             m_backups->prepare(lines + lines / 16);
         ++m_changeCount;
         return;
@@ -149,20 +150,36 @@ void QuorShell::backupFile()
     requestBackup();
 }
 
+bool QuorShell::needsWholeText() const
+{
+    return !m_textWidget->model()->lineChanges().known() || m_backups->wantsWholeText();
+}
+
 void QuorShell::requestBackup()
 {
-    // Taking a snapshot while a backup is written would slow both.
+    // The writing thread keeps the text of the last backup: the changes since
+    // are all it needs, and they are taken at once. Taking the whole text
+    // while a backup is written would slow both: it waits until that is done.
+    TextModel *model = m_textWidget->model();
+    if (!needsWholeText()) {
+        m_backupWanted = false;
+        m_backups->writeChanges(m_filePath, takeChanges(model));
+        return;
+    }
     if (m_backups->isBusy()) {
         m_backupWanted = true;
         return;
     }
     m_backupWanted = false;
-    m_backups->write(m_filePath, snapshotOf(m_textWidget, m_backups->emptySnapshot()));
+    TextSnapshot text = snapshotOf(m_textWidget, m_backups->emptySnapshot());
+    model->markLines();
+    m_backups->write(m_filePath, std::move(text));
 }
 
 void QuorShell::backupWriterIdle()
 {
-    if (m_backupWanted && !m_closing && m_backupsOn && !m_fileName.isEmpty())
+    if ((m_backupWanted || m_backups->backupLost()) && !m_closing && m_backupsOn
+        && !m_fileName.isEmpty())
         requestBackup();
 }
 
@@ -187,7 +204,7 @@ void QuorShell::removeBackups()
 void QuorShell::flushBackups()
 {
     m_backups->flush();
-    if (m_backupWanted) {
+    if (m_backupWanted || m_backups->backupLost()) {
         requestBackup();
         m_backups->flush();
     }

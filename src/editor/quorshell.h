@@ -143,6 +143,8 @@ private:
     // Writes a backup of the text now, or, while one is being written, as
     // soon as that is done (from the text as it is then).
     void requestBackup();
+    // Whether the next backup takes the whole text rather than the changes.
+    bool needsWholeText() const;
     void backupWriterIdle();
     // Closes the window without asking; backups go unless keepBackups.
     void finishClose(bool keepBackups);

@@ -502,6 +502,8 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
         lastPiece = int(text.size() - lastFeed - 1);
     }
 
+    changes.replace(startLine, 1, feeds + 1);
+
     // A selection left in place keeps covering the text it covered: ends at or
     // after the insertion point move with the text behind them.
     if (hasSelection) {
@@ -642,6 +644,8 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
         first.append(line(el).mid(ec));
         lines.removeLines(sl + 1, el - sl);
     }
+
+    changes.replace(sl, el - sl + 1, 1);
 
     // Every removal ends the selection, wherever it was.
     const bool hadSelection = hasSelection;
@@ -932,6 +936,7 @@ void TextModel::setText(QByteArray bytes)
 void TextModel::textReplaced()
 {
     ++revisionNumber;
+    changes.forget();
     appendPending = false;
     appendHighlightTimer.stop();
     forgetColumns();

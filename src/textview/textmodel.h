@@ -8,6 +8,7 @@
 #define VELMORAND_TEXTVIEW_TEXTMODEL_H
 
 #include "textview/editrange.h"
+#include "textview/linechanges.h"
 #include "textview/linestore.h"
 
 #include <QByteArray>
@@ -171,6 +172,11 @@ public:
     // Raised by every change of the text (each primitive and every load): the
     // text is unchanged as long as the number stays the same.
     quint64 revision() const { return revisionNumber; }
+    // The lines changed since markLines(), for a reader that keeps a copy of
+    // the text (the editor's backups); not known before the first mark nor
+    // after the whole text was replaced.
+    const LineChanges &lineChanges() const { return changes; }
+    void markLines() { changes.mark(lineCount()); }
 
     // Syntax colouring. setSyntax returns true when the text was empty and not
     // null (the widget then also takes white as its own background).
@@ -277,6 +283,7 @@ private:
     mutable int checkpointTabs = 0;
     mutable std::unordered_map<int, std::vector<Checkpoint>> checkpoints;
     mutable qint64 walkedBytes = 0;
+    LineChanges changes;
     TextView *view = nullptr;
     UndoHistory *history = nullptr;
     SyntaxList *syntax = nullptr;

@@ -4,7 +4,13 @@
 
 #include "editor/documentfile.h"
 #include "textview/keys.h"
+#include "textview/search.h"
 #include "textview/textmodel.h"
+
+#include <QScrollBar>
+#include <QStatusBar>
+
+#include <random>
 
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -37,6 +43,11 @@ private Q_SLOTS:
     void eleventhChangeWritesBackup();
     void largeTextBackupHoldsItsMoment();
     void snapshotOutlivesTheText();
+    void snapshotFollowsTheChanges();
+    void backupWritesTheLinesWhereverTheyLie_data();
+    void backupWritesTheLinesWhereverTheyLie();
+    void backupHoldsTheTextAfterEveryKindOfEdit();
+    void typedKeysShowWhatAFreshWindowShows();
     void switchingBackups();
     void untitledWindowHasNoBackups();
     void backupIsPrivateAndNeverFollowsLinks();
@@ -155,6 +166,250 @@ void TestEditorBackups::snapshotOutlivesTheText()
     model.reset();
     QCOMPARE(snapshot.lineCount(), lines + 1);
     QVERIFY(snapshot.joined() == expected);
+}
+
+// A snapshot brought up to date from the changed lines alone holds, after
+// every series of edits, the text as it is, and its backup holds the same
+// bytes: edits within lines, line feeds typed and removed, pieces of several
+// lines inserted and removed, undo and redo, on a text loaded whole (its
+// lines in one block) and on one set line by line.
+void TestEditorBackups::snapshotFollowsTheChanges()
+{
+    const QString path = doc("follow.txt");
+    std::mt19937 random(7);
+    auto below = [&random](int n) { return int(random() % unsigned(n)); };
+    for (bool block : {true, false}) {
+        QByteArrayList start;
+        for (int i = 0; i < 300; ++i)
+            start.append(i % 7 == 3 ? QByteArray() : "line " + QByteArray::number(i));
+        TextModel model;
+        if (block)
+            model.setText(start.join('\n'));
+        else
+            model.setLines(start, false);
+        QVERIFY(!model.lineChanges().known());
+        TextSnapshot snapshot;
+        for (int i = 0; i < model.lineCount(); ++i)
+            snapshot.append(model.line(i));
+        model.markLines();
+
+        for (int round = 0; round < 400; ++round) {
+            const int edits = 1 + below(12);
+            for (int e = 0; e < edits; ++e) {
+                const int line = below(model.lineCount());
+                const int col = below(model.lineLength(line) + 1);
+                switch (below(6)) {
+                case 0:
+                case 1:
+                    model.setCursor(line, col);
+                    model.insertBytes(QByteArray(1 + below(3), char('a' + below(26))), true);
+                    break;
+                case 2: {
+                    static const char *pieces[] = {"\n", "p\nq", "\n\nr", "s\n\n"};
+                    model.setCursor(line, col);
+                    model.insertBytes(pieces[below(4)], true);
+                    break;
+                }
+                case 3: {
+                    const int end = qMin(model.lineCount() - 1, line + below(4));
+                    model.removeText(line, col, end, below(model.lineLength(end) + 1), true);
+                    break;
+                }
+                case 4:
+                    model.undoLast();
+                    break;
+                default:
+                    model.redoLast();
+                    break;
+                }
+            }
+            QVERIFY(model.lineChanges().known());
+            QVERIFY(snapshot.apply(takeChanges(&model)));
+            QCOMPARE(snapshot.lineCount(), qsizetype(model.lineCount()));
+            const QByteArray expected = model.textBytes();
+            QVERIFY2(snapshot.joined() == expected, qPrintable(QString::number(round)));
+            if (round % 50 == 0) {
+                QVERIFY(DocumentFile::writeBackup(path, snapshot));
+                QVERIFY(readFile(QFile::decodeName(DocumentFile::backupName(path))) == expected);
+            }
+        }
+        QVERIFY(DocumentFile::writeBackup(path, snapshot));
+        QVERIFY(readFile(QFile::decodeName(DocumentFile::backupName(path))) == model.textBytes());
+
+        // A text replaced whole is no change of lines.
+        model.setText("new");
+        QVERIFY(!model.lineChanges().known());
+    }
+}
+
+// A backup is written partly from the memory the lines lie in (stretches of
+// a loaded text) and partly gathered: whatever the mix, its bytes are the
+// text's.
+void TestEditorBackups::backupWritesTheLinesWhereverTheyLie_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("changedEvery"); // 0: none
+    QTest::addColumn<bool>("block");
+
+    QTest::newRow("loaded, unchanged") << 100000 << 40 << 0 << true;
+    QTest::newRow("loaded, long stretches between changed lines") << 200000 << 40 << 150 << true;
+    QTest::newRow("loaded, short stretches") << 50000 << 40 << 3 << true;
+    QTest::newRow("loaded, empty lines changed") << 50000 << 0 << 7 << true;
+    QTest::newRow("loaded, lines of megabytes") << 6 << 1500000 << 2 << true;
+    QTest::newRow("lines of their own") << 50000 << 30 << 0 << false;
+    QTest::newRow("one line") << 1 << 3000000 << 0 << true;
+}
+
+void TestEditorBackups::backupWritesTheLinesWhereverTheyLie()
+{
+    QFETCH(int, lines);
+    QFETCH(int, length);
+    QFETCH(int, changedEvery);
+    QFETCH(bool, block);
+
+    QByteArrayList text;
+    for (int i = 0; i < lines; ++i) {
+        QByteArray line = QByteArray::number(i);
+        text.append(i % 11 == 5 ? QByteArray() : line + QByteArray(qMax(0, length - line.size()), 'a' + i % 26));
+    }
+    TextModel model;
+    if (block)
+        model.setText(text.join('\n'));
+    else
+        model.setLines(text, false);
+    for (int i = changedEvery / 2; changedEvery && i < lines; i += changedEvery) {
+        model.setCursor(i, 0);
+        model.insertBytes("+", false);
+    }
+    TextSnapshot snapshot;
+    snapshot.assign(model.lineCount(),
+                    [&](qsizetype i) -> const QByteArray & { return model.line(int(i)); });
+    const QString path = doc("lie.txt");
+    QVERIFY(DocumentFile::writeBackup(path, snapshot));
+    QVERIFY(readFile(QFile::decodeName(DocumentFile::backupName(path))) == model.textBytes());
+}
+
+// The backups of a window hold, byte for byte, the text as it stood when each
+// was written, whatever changed it.
+void TestEditorBackups::backupHoldsTheTextAfterEveryKindOfEdit()
+{
+    QByteArrayList lines;
+    for (int i = 0; i < 5000; ++i)
+        lines.append(i % 5 == 0 ? QByteArray() : "int value" + QByteArray::number(i) + " = 0;");
+    const QString path = doc("edits.c");
+    QVERIFY(writeFile(path, lines.join('\n') + '\n'));
+    QuorShell *window = open(path);
+    ColorTextWidget *widget = window->textWidget();
+    const QString backup = QFile::decodeName(DocumentFile::backupName(path));
+    // Writes a backup now (backups switched on again with unsaved changes).
+    auto backupNow = [&] {
+        window->maintainBackups(0);
+        window->flushBackups();
+        return readFile(backup);
+    };
+
+    widget->setCursorPosition(2500, 4);
+    type(window, "typed");
+    QVERIFY(backupNow() == widget->textBytes());
+    for (int i = 0; i < 25; ++i) {
+        widget->setCursorPosition(100 * i + 7, 3);
+        type(window, "k");
+    }
+    QVERIFY(backupNow() == widget->textBytes());
+
+    // Lines made and joined.
+    widget->setCursorPosition(10, 2);
+    for (int i = 0; i < 12; ++i)
+        widget->handleKey(TextKey::Return, '\r', 0);
+    widget->setCursorPosition(4000, 0);
+    for (int i = 0; i < 30; ++i)
+        widget->handleKey(TextKey::Backspace, 0, 0);
+    QVERIFY(backupNow() == widget->textBytes());
+    // Several lines removed at once.
+    widget->model()->removeText(300, 2, 900, 1, true);
+    QVERIFY(backupNow() == widget->textBytes());
+    // Undone, one change after the other.
+    for (int i = 0; i < 50; ++i)
+        widget->undoLast();
+    QVERIFY(backupNow() == widget->textBytes());
+
+    // Every line changed at once, and the counted backups after it.
+    ReplaceRequest request;
+    request.pattern = QStringLiteral("value");
+    request.replacement = QStringLiteral("v\n");
+    request.direction = 2;
+    widget->replaceWith(&request);
+    QVERIFY(widget->textBytes().count('\n') > 8000);
+    QVERIFY(backupNow() == widget->textBytes());
+    widget->setCursorPosition(3, 0);
+    type(window, QByteArray(22, 'w'));
+    window->flushBackups();
+    QCOMPARE(window->changeCount(), 0);
+    QVERIFY(readFile(backup) == widget->textBytes());
+
+    // A new text read from the file (Revert) and changed again.
+    QVERIFY(writeFile(path, "a\nb\nc"));
+    prompter->answerMessage(QStringLiteral("OK"));
+    window->revertFile();
+    QCOMPARE(widget->textBytes(), QByteArray("a\nb\nc"));
+    widget->setCursorPosition(1, 1);
+    type(window, "z");
+    QCOMPARE(backupNow(), QByteArray("a\nbz\nc"));
+}
+
+// Keys typed into a large text with backups on (several written while the
+// keys come) leave the text area, its scroll bars and the status line showing
+// exactly what a window opened afresh on the same text shows at the same
+// place.
+void TestEditorBackups::typedKeysShowWhatAFreshWindowShows()
+{
+    QByteArrayList lines;
+    for (int i = 0; i < 150000; ++i)
+        lines.append(i % 4 ? "    int value" + QByteArray::number(i) + " = " + QByteArray::number(i % 97) + ";"
+                           : "\treturn total;");
+    const QString syntax = QStringLiteral("keyword int blue\nkeyword return red\n");
+    const QString path = doc("typed.c");
+    QVERIFY(writeFile(path, lines.join('\n') + '\n'));
+    QuorShell *window = open(path, syntax);
+    ColorTextWidget *widget = window->textWidget();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const int line = 75006;
+    widget->setCursorPosition(line, 10);
+    widget->setContentsPos(0, (line - 10) * widget->lineHeight());
+    QCoreApplication::processEvents();
+
+    for (int i = 0; i < 35; ++i) {
+        if (i % 3 == 2)
+            widget->handleKey(TextKey::Backspace, 8, 0);
+        else
+            type(window, i % 2 ? "(" : "x");
+        QCoreApplication::processEvents();
+    }
+    window->flushBackups();
+    QCoreApplication::processEvents();
+    QVERIFY(readFile(QFile::decodeName(DocumentFile::backupName(path))).size() > 1000000);
+
+    const QString freshPath = doc("fresh.c");
+    QVERIFY(writeFile(freshPath, widget->textBytes()));
+    QuorShell *fresh = open(freshPath, syntax);
+    QVERIFY(QTest::qWaitForWindowExposed(fresh));
+    ColorTextWidget *freshWidget = fresh->textWidget();
+    QCOMPARE(freshWidget->size(), widget->size());
+    freshWidget->setCursorPosition(widget->cursorLine(), widget->cursorCol());
+    freshWidget->setContentsPos(widget->contentsX(), widget->contentsY());
+    QCoreApplication::processEvents();
+
+    QVERIFY(freshWidget->backingImage() == widget->backingImage());
+    QVERIFY(freshWidget->horizontalScrollBar()->grab().toImage()
+            == widget->horizontalScrollBar()->grab().toImage());
+    QVERIFY(freshWidget->verticalScrollBar()->grab().toImage()
+            == widget->verticalScrollBar()->grab().toImage());
+    // The status line shows the window's state now, the fresh one's place.
+    QCOMPARE(window->infoStatusBar()->currentMessage(), window->statusText());
+    QVERIFY(window->statusText().contains(QStringLiteral("(Modified)")));
+    const QString place = fresh->statusText().section(QStringLiteral(" ("), 0, 0);
+    QVERIFY(window->statusText().startsWith(place + QStringLiteral(" (")));
 }
 
 void TestEditorBackups::switchingBackups()
