@@ -8,7 +8,7 @@
 //     event-loop turn, as the window reads them) to Qt's QPlainTextEdit with
 //     an equivalent QSyntaxHighlighter, in the same program, for comparison;
 //   - the cost of one appended chunk in an empty pane and in a pane of two
-//     million lines, and the paints per event-loop turn.
+//     million lines, and the paints per event-loop turn and per display frame.
 // Run it on a Release build:
 //     QT_QPA_PLATFORM=offscreen ./bench_capture [qt-cap-seconds]
 // QPlainTextEdit stops after qt-cap-seconds (default 120) of each flood; its
@@ -356,6 +356,11 @@ int main(int argc, char **argv)
     figure("paints per appended chunk, seq flood", QString::asprintf("%d paints", seq.paints),
            QString::asprintf("%d appends", seq.appends), ratioText(seq.paints, seq.appends),
            "<= 1x (at most one per turn)");
+    // A display frame: about 16 ms at 60 Hz; the last one shows the end.
+    const double frames = seq.shownMs / 16 + 1;
+    figure("paints per display frame, seq flood", QString::asprintf("%d paints", seq.paints),
+           QString::asprintf("%.0f frames of 16 ms", frames), ratioText(seq.paints, frames),
+           "<= 1x (at most one per frame)");
     figure("one 20 MB line, first byte to --complete! painted", msText(line.shownMs), qtTime(qtLine),
            ratioText(line.shownMs, qtLine.shownMs), "no target; faster than QPlainTextEdit");
     figure("worst event-loop delay, 20 MB line", msText(line.worstDelayMs),

@@ -43,46 +43,92 @@ QColor selectedBackground(const QColor &background)
     return QColor::fromRgb(isDark(background) ? (rgb | gray) : (rgb & gray));
 }
 
+} // namespace
+
 // A scroll bar that repaints only what changes. A text of many lines changes
 // the range with every added line while the slider stays on the same pixels,
-// and repainting the whole bar each time would cost more than the edit.
+// and repainting the whole bar each time would cost more than the edit. While
+// its widget paces output it shows changes only with the widget's next frame.
 class QuietScrollBar : public QScrollBar
 {
 public:
-    explicit QuietScrollBar(Qt::Orientation orientation)
+    QuietScrollBar(Qt::Orientation orientation, const bool &paced)
         : QScrollBar(orientation)
+        , paced(paced)
     { }
 
-protected:
-    void sliderChange(SliderChange change) override
+    // Repaints the parts that look different from what the bar shows.
+    void showChanges()
     {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        auto part = [&](QStyle::SubControl control) {
-            return style()->subControlRect(QStyle::CC_ScrollBar, &option, control, this);
-        };
-        const QRect slider = part(QStyle::SC_ScrollBarSlider);
-        // The arrows may look different at the ends of the range.
-        const int ends = (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0);
-        if (slider == shownSlider && ends == shownEnds)
+        const QRegion dirty = changedParts();
+        if (dirty.isEmpty())
             return;
-        if (shownEnds < 0) {
-            QScrollBar::sliderChange(change);
-        } else {
-            QRegion dirty = QRegion(slider) | shownSlider;
-            if (ends != shownEnds)
-                dirty |= QRegion(part(QStyle::SC_ScrollBarSubLine))
-                        | part(QStyle::SC_ScrollBarAddLine);
-            update(dirty);
-        }
-        shownSlider = slider;
-        shownEnds = ends;
+        update(dirty);
+        shown = current();
+    }
+
+protected:
+    void sliderChange(SliderChange) override
+    {
+        if (!paced)
+            showChanges();
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QScrollBar::paintEvent(event);
+        // A paint for another reason (an expose, a new size) while changes
+        // wait for a frame may leave a mix of old and new on the screen: the
+        // next frame paints the bar whole.
+        if (!changedParts().isEmpty())
+            shown.ends = -1;
     }
 
 private:
-    QRect shownSlider;
-    int shownEnds = -1;
+    // The slider and which ends of the range the value stands at: the arrows
+    // may look different there.
+    struct Looks
+    {
+        QRect slider;
+        int ends = -1; // -1: unknown
+    };
+
+    QRect part(const QStyleOptionSlider &option, QStyle::SubControl control) const
+    {
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, control, this);
+    }
+
+    Looks current() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {part(option, QStyle::SC_ScrollBarSlider),
+                (value() == minimum() ? 1 : 0) | (value() == maximum() ? 2 : 0)};
+    }
+
+    // Where the bar as it is differs from what it shows.
+    QRegion changedParts() const
+    {
+        if (shown.ends < 0)
+            return rect();
+        const Looks now = current();
+        QRegion dirty;
+        if (now.slider != shown.slider)
+            dirty = QRegion(now.slider) | shown.slider;
+        if (now.ends != shown.ends) {
+            QStyleOptionSlider option;
+            initStyleOption(&option);
+            dirty |= QRegion(part(option, QStyle::SC_ScrollBarSubLine))
+                    | part(option, QStyle::SC_ScrollBarAddLine);
+        }
+        return dirty;
+    }
+
+    const bool &paced;
+    Looks shown; // what the bar shows once the updates asked for are painted
 };
+
+namespace {
 
 // The cell width: the widest of the characters that are drawn (printable
 // Latin-1). maxWidth() would count every glyph of the font, and a monospace
@@ -119,8 +165,13 @@ ColorTextWidget::ColorTextWidget(QWidget *parent, const char *name, const QStrin
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
-    setHorizontalScrollBar(new QuietScrollBar(Qt::Horizontal));
-    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical));
+    hBar = new QuietScrollBar(Qt::Horizontal, pacingOutput);
+    vBar = new QuietScrollBar(Qt::Vertical, pacingOutput);
+    setHorizontalScrollBar(hBar);
+    setVerticalScrollBar(vBar);
+    frameTimer.setSingleShot(true);
+    frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&frameTimer, &QTimer::timeout, this, &ColorTextWidget::showFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     resizeContents(width(), height());
@@ -168,7 +219,7 @@ void ColorTextWidget::textEdited(const EditRange *range)
         layoutRows();
         fullPending = true;
         pendingLines.clear();
-        viewport()->update();
+        updateViewport();
         editedRows.line = -1;
         return;
     }
@@ -398,7 +449,7 @@ void ColorTextWidget::layoutRows()
         if (rows->finish()) {
             fullPending = true;
             pendingLines.clear();
-            viewport()->update();
+            updateViewport();
         }
         resizeContents(contentsW, lh * rows->rowCount());
         if (contentsY() == top)
@@ -509,7 +560,7 @@ void ColorTextWidget::scrollContentsBy(int, int)
     // The backing image shows the old position: everything is composed anew.
     fullPending = true;
     pendingLines.clear();
-    viewport()->update();
+    updateViewport();
 }
 
 // ---------------------------------------------------------------------------
@@ -571,7 +622,7 @@ void ColorTextWidget::resizeBacking()
     updateScrollBars();
     fullPending = true;
     pendingLines.clear();
-    viewport()->update();
+    updateViewport();
 }
 
 void ColorTextWidget::focusInEvent(QFocusEvent *event)
@@ -712,7 +763,7 @@ void ColorTextWidget::scheduleRows(int line, int firstRow, int lastRow)
     firstRow = qBound(0, firstRow, count - 1);
     lastRow = qBound(firstRow, lastRow, count - 1);
     const int y = (firstRowOf(line) + firstRow) * lineHeight_ - contentsY();
-    viewport()->update(QRect(0, y, visibleWidth(), (lastRow - firstRow + 1) * lineHeight_));
+    updateViewport(QRect(0, y, visibleWidth(), (lastRow - firstRow + 1) * lineHeight_));
     if (fullPending)
         return;
     for (PendingRows &pending : pendingLines) {
@@ -802,7 +853,7 @@ void ColorTextWidget::drawContents()
     layoutRows();
     fullPending = true;
     pendingLines.clear();
-    viewport()->update();
+    updateViewport();
 }
 
 const QImage &ColorTextWidget::backingImage()
@@ -811,8 +862,55 @@ const QImage &ColorTextWidget::backingImage()
     return backing;
 }
 
+void ColorTextWidget::appendText(const QString &text)
+{
+    if (!text_->readOnly) {
+        text_->appendText(text);
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> paced(pacingOutput, true);
+        text_->appendText(text);
+    }
+    paceFrame();
+}
+
+void ColorTextWidget::updateViewport(const QRect &rect)
+{
+    if (pacingOutput)
+        pacedRegion |= rect;
+    else
+        viewport()->update(rect);
+}
+
+void ColorTextWidget::paceFrame()
+{
+    // About one frame of a 60 Hz display.
+    const int frameMs = 16;
+    if (frameTimer.isActive())
+        return;
+    const qint64 since = sinceFrame.isValid() ? sinceFrame.elapsed() : frameMs;
+    if (since >= frameMs)
+        showFrame();
+    else
+        frameTimer.start(int(frameMs - since));
+}
+
+void ColorTextWidget::showFrame()
+{
+    frameTimer.stop();
+    sinceFrame.start();
+    if (!pacedRegion.isEmpty()) {
+        viewport()->update(pacedRegion);
+        pacedRegion = QRegion();
+    }
+    hBar->showChanges();
+    vBar->showChanges();
+}
+
 void ColorTextWidget::paintEvent(QPaintEvent *event)
 {
+    sinceFrame.start();
     composePending();
     QPainter painter(viewport());
     const QRect area = event->rect();

@@ -8,14 +8,18 @@
 // copies that image to the screen. paintLine and drawContents note what must
 // be composed and schedule the update. In word-wrap mode Continuous a line
 // wider than the window shows in rows (wraprows.h), each composed like a line.
+// Output that arrives faster than the screen shows it is painted once a
+// display frame: the updates it asks for wait for the frame's timer.
 #ifndef VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
 #define VELMORAND_TEXTVIEW_COLORTEXTWIDGET_H
 
 #include "textview/textmodel.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 
 #include <memory>
@@ -26,6 +30,7 @@ class GlyphCells;
 class KeystrokeList;
 class MacroRecorder;
 class QMouseEvent;
+class QuietScrollBar;
 class RowMap;
 class SearchReplace;
 class SyntaxList;
@@ -63,7 +68,10 @@ public:
     {
         text_->setSelection(anchorLine, anchorCol, headLine, headCol);
     }
-    void appendText(const QString &text) { text_->appendText(text); }
+    // Appends at the end of the text. Output appended to a read-only text is
+    // shown at the display's pace: however many chunks arrive, the view and
+    // its scroll bars are repainted at most once a frame.
+    void appendText(const QString &text);
     void clearText() { text_->clearText(); }
     void setLines(const QList<QByteArray> &lines, bool lastLineEnded)
     {
@@ -316,6 +324,13 @@ private:
     void setWidgetBackground(const QColor &color);
     void scheduleLine(int line);
     void scheduleRows(int line, int firstRow, int lastRow);
+    // Every repaint of the viewport is asked for here: at once, or with the
+    // next frame while output is paced.
+    void updateViewport(const QRect &rect);
+    void updateViewport() { updateViewport(viewport()->rect()); }
+    // Shows what paced output changed once a frame has passed since the last.
+    void paceFrame();
+    void showFrame();
 
     TextModel *text_;
     QFont textFont;
@@ -343,6 +358,13 @@ private:
 
     QImage backing;
     std::unique_ptr<GlyphCells> cells;
+    QuietScrollBar *hBar = nullptr;
+    QuietScrollBar *vBar = nullptr;
+    // Set while output is appended: repaints wait for the next frame.
+    bool pacingOutput = false;
+    QRegion pacedRegion; // of the viewport, to update with the next frame
+    QTimer frameTimer;
+    QElapsedTimer sinceFrame; // since the last frame was shown
     bool fullPending = true;
     // Rows first..last (from the line's first row) of a line to compose.
     struct PendingRows

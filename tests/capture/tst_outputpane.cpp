@@ -1,12 +1,17 @@
 // The text widget as the captured-command window's output pane: output
 // appended to a read-only text in chunks is stored packed, coloured and
 // painted as the same text loaded whole would be; long unfinished lines are
-// coloured late but surely, and walked from checkpoints.
+// coloured late but surely, and walked from checkpoints. A flood is shown at
+// the display's pace and ends on the screen exactly as the same output
+// appended at once.
 #include "textview/colortextwidget.h"
 #include "textview/displaycolumns.h"
 #include "textview/linestore.h"
 #include "textview/syntax.h"
 
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <vector>
@@ -53,6 +58,46 @@ void makePane(ColorTextWidget &w, const QString &syntax)
     w.setSyntaxHighlighting(true);
 }
 
+// Numbered lines as a build prints them, some coloured, some wider than the
+// pane, with tabs, and no line feed at the end.
+QByteArray floodOutput(int lines)
+{
+    QByteArray out;
+    for (int i = 1; i <= lines; ++i) {
+        if (i % 101 == 0)
+            out += "make " + QByteArray::number(i) + '\n';
+        out += QByteArray::number(i);
+        if (i % 97 == 0)
+            out += " x.c:9: error: \tbroken";
+        if (i % 89 == 0)
+            out += '\t' + QByteArray(300, 'w') + " end";
+        out += '\n';
+    }
+    return out + "--complete!";
+}
+
+// What the window system shows of a top-level widget: the frames it got,
+// whatever the widget would paint now.
+QImage onScreen(QWidget &w)
+{
+    return w.screen()->grabWindow(w.winId()).toImage();
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestOutputPane : public QObject
@@ -65,6 +110,9 @@ private Q_SLOTS:
     void longLineColouredLate();
     void checkpointColumns();
     void longLinePainted();
+    void floodEndsAsWhole_data();
+    void floodEndsAsWhole();
+    void floodPaintedPerFrame();
 };
 
 void TestOutputPane::packedLines()
@@ -236,6 +284,96 @@ void TestOutputPane::longLinePainted()
     // Right of the left margin, where the pane shows a cell before `first`.
     const QRect text = pane.backingImage().rect().adjusted(4, 0, 0, 0);
     QCOMPARE(pane.backingImage().copy(text), reference.backingImage().copy(text));
+}
+
+void TestOutputPane::floodEndsAsWhole_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("chunksPerTurn");
+    QTest::addColumn<int>("wrapMode");
+    QTest::addColumn<bool>("exposed");
+    QTest::newRow("reads, a turn each") << 4095 << 1 << 0 << false;
+    QTest::newRow("small, a few each turn") << 1000 << 7 << 0 << false;
+    QTest::newRow("all in one turn") << 4095 << 1000000 << 0 << false;
+    QTest::newRow("all in one turn, exposed") << 4095 << 1000000 << 0 << true;
+    QTest::newRow("wrapped rows") << 4095 << 1 << 2 << false;
+    QTest::newRow("wrapped, a few each turn, exposed") << 333 << 5 << 2 << true;
+}
+
+void TestOutputPane::floodEndsAsWhole()
+{
+    QFETCH(int, chunk);
+    QFETCH(int, chunksPerTurn);
+    QFETCH(int, wrapMode);
+    QFETCH(bool, exposed);
+    const QByteArray output = floodOutput(3000);
+    ColorTextWidget pane(nullptr, "pane", QString(), nullptr);
+    makePane(pane, capturedSyntax);
+    pane.setWordWrapping(wrapMode);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+
+    // The reference: everything at once, painted whole from the state.
+    pane.appendText(QString::fromLatin1(output));
+    const QImage whole = pane.grab().toImage();
+    const QStringList wholeSpans = spansOf(pane);
+    const QScrollBar *v = pane.verticalScrollBar();
+    const QScrollBar *h = pane.horizontalScrollBar();
+    const std::vector<int> wholeBars{v->value(), v->maximum(), h->value(), h->maximum()};
+    QVERIFY(v->value() > 0 && v->value() == v->maximum());
+
+    // The same output as a flood in chunks, the event loop turning between
+    // some of them, and parts of the window exposed while changes wait for a
+    // frame: once the last frame is shown, the screen is the same.
+    pane.clearText();
+    QCoreApplication::processEvents();
+    for (qsizetype at = 0, n = 0; at < output.size(); at += chunk) {
+        pane.appendText(QString::fromLatin1(output.mid(at, chunk)));
+        if (exposed && n % 3 == 0) {
+            pane.verticalScrollBar()->repaint();
+            pane.horizontalScrollBar()->repaint(0, 0, 30, 30);
+            pane.viewport()->repaint(0, 0, 50, 30);
+        }
+        if (++n % chunksPerTurn == 0)
+            QCoreApplication::processEvents();
+    }
+    QCOMPARE(pane.textBytes(), output);
+    QCOMPARE(spansOf(pane), wholeSpans);
+    QCOMPARE((std::vector<int>{v->value(), v->maximum(), h->value(), h->maximum()}), wholeBars);
+    QTRY_VERIFY_WITH_TIMEOUT(onScreen(pane) == whole, 5000);
+}
+
+void TestOutputPane::floodPaintedPerFrame()
+{
+    // A frame of a 60 Hz display: however fast the output comes, the text
+    // and its scroll bars are painted at most once in each.
+    const int frameMs = 16;
+    const QByteArray output = floodOutput(20000);
+    ColorTextWidget pane(nullptr, "pane", QString(), nullptr);
+    makePane(pane, capturedSyntax);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowActive(&pane));
+    pane.repaint();
+    PaintCounter text;
+    PaintCounter bar;
+    pane.viewport()->installEventFilter(&text);
+    pane.verticalScrollBar()->installEventFilter(&bar);
+    QElapsedTimer clock;
+    clock.start();
+    int turns = 0;
+    for (qsizetype at = 0; at < output.size(); at += 4095, ++turns) {
+        pane.appendText(QString::fromLatin1(output.mid(at, 4095)));
+        QCoreApplication::processEvents();
+    }
+    const qint64 frames = clock.elapsed() / frameMs + 1;
+    QVERIFY2(text.paints <= frames && bar.paints <= frames,
+             qPrintable(u"%1 and %2 paints in %3 frames, %4 turns"_s.arg(text.paints)
+                                .arg(bar.paints)
+                                .arg(frames)
+                                .arg(turns)));
+    // The last frame still comes: it shows the end.
+    QTRY_VERIFY(onScreen(pane) == pane.grab().toImage());
+    QCOMPARE(pane.contentsY() + pane.visibleHeight(), pane.contentsHeight());
 }
 
 QTEST_MAIN(TestOutputPane)
