@@ -147,13 +147,35 @@ struct SyntaxList::ElementInfo
     int idKey = -1; // interned id, -1 for none
     int parentKey = -1; // interned parent name, -1 for none
     bool inert = false; // an empty pattern colours nothing
+    // The survey bit of a byte that every match holds (see LineSurvey), 0
+    // when the element is looked for on every line.
+    quint64 needs = 0;
 };
 
 // A single element, or a run of consecutive keyword elements made of word
-// characters only, which are all found in one pass over the line's words.
+// characters only, whose hits the line survey has found.
 struct SyntaxList::ScanUnit
 {
     int element = -1; // the element, or -1 for a keyword run
+    int lastElement = -1; // the run's last element
+};
+
+// One pass over a line's bytes before the elements are applied to it: it
+// finds the whole words that are plain keywords (of every keyword run at
+// once), and notes which bytes the other elements need appear on the line.
+// An element whose needed byte is missing has nothing to find there, so the
+// line is not searched for it.
+struct SyntaxList::LineSurvey
+{
+    // Per byte: the bits of the elements that need it, and WordBit for a
+    // word character when there are plain keywords. Elements share the 63
+    // other bits when there are more: a bit then stands for several bytes,
+    // and an element is looked for on lines where it cannot match, as
+    // before.
+    static constexpr quint64 WordBit = quint64(1) << 63;
+    quint64 byteBits[256] = {};
+    int neededBytes = 0;
+
     std::vector<QByteArray> words;
     std::vector<std::vector<int>> wordElements; // per word, its elements in order
     QHash<QByteArray, int> wordIndex;
@@ -161,6 +183,12 @@ struct SyntaxList::ScanUnit
     quint32 mask = 0;
     quint64 lengths[256] = {}; // per first byte, bit n: a word of length n (63: or more)
 
+    // The bit of element info, which needs byte c.
+    void need(ElementInfo &info, uchar c)
+    {
+        info.needs = quint64(1) << (neededBytes++ % 63);
+        byteBits[c] |= info.needs;
+    }
     void addWord(const QByteArray &w, int element)
     {
         const auto found = wordIndex.constFind(w);
@@ -188,6 +216,12 @@ struct SyntaxList::ScanUnit
             lengths[uchar(w.at(0))] |= quint64(1) << std::min<qsizetype>(w.size(), 63);
         }
         wordIndex.clear();
+        if (!words.empty()) {
+            for (int c = 0; c < 256; ++c) {
+                if (isWordChar(char(c)))
+                    byteBits[c] |= WordBit;
+            }
+        }
     }
     int lookup(const char *s, int n) const
     {
@@ -201,6 +235,49 @@ struct SyntaxList::ScanUnit
             h = (h + 1) & mask;
         }
         return -1;
+    }
+
+    // Appends the keyword hits of the line to `hits`, element by element and
+    // each in the order of the line; returns the survey bits of its bytes.
+    quint64 run(const QByteArray &line, std::vector<Hit> &hits) const
+    {
+        const char *s = line.constData();
+        const int n = int(line.size());
+        quint64 seen = 0;
+        for (int i = 0; i < n;) {
+            quint64 bits = byteBits[uchar(s[i])];
+            seen |= bits;
+            if (!(bits & WordBit)) {
+                ++i;
+                continue;
+            }
+            const int start = i;
+            while (++i < n && ((bits = byteBits[uchar(s[i])]) & WordBit))
+                seen |= bits;
+            const int w = lookup(s + start, i - start);
+            if (w >= 0) {
+                for (const int j : wordElements[size_t(w)])
+                    hits.push_back({j, start, i - start});
+            }
+        }
+        sortByElement(hits);
+        return seen;
+    }
+
+    static void sortByElement(std::vector<Hit> &hits)
+    {
+        const auto byElement = [](const Hit &x, const Hit &y) { return x.element < y.element; };
+        if (hits.size() > 32) {
+            std::stable_sort(hits.begin(), hits.end(), byElement);
+            return;
+        }
+        for (size_t i = 1; i < hits.size(); ++i) {
+            const Hit h = hits[i];
+            size_t k = i;
+            for (; k > 0 && byElement(h, hits[k - 1]); --k)
+                hits[k] = hits[k - 1];
+            hits[k] = h;
+        }
     }
 };
 
@@ -334,6 +411,7 @@ void SyntaxList::prepare()
     m_info.clear();
     m_info.resize(m_elements.size());
     m_units.clear();
+    m_survey = std::make_unique<LineSurvey>();
     for (size_t j = 0; j < m_elements.size(); ++j) {
         const SyntaxElement &e = m_elements[j];
         ElementInfo &info = m_info[j];
@@ -341,21 +419,27 @@ void SyntaxList::prepare()
         info.idKey = key(e.id);
         info.parentKey = key(e.parent);
         info.inert = e.start.isEmpty();
-        if (info.kind == SyntaxElement::Regex)
-            info.rx = std::make_unique<RegExp>(e.start, true);
         if (info.kind == SyntaxElement::Keyword && isPlainWord(e.start)) {
             if (m_units.empty() || m_units.back().element >= 0)
                 m_units.emplace_back();
-            m_units.back().addWord(e.start, int(j));
-        } else {
-            m_units.emplace_back();
-            m_units.back().element = int(j);
+            m_units.back().lastElement = int(j);
+            m_survey->addWord(e.start, int(j));
+            continue;
         }
+        m_units.emplace_back();
+        m_units.back().element = int(j);
+        // What a match needs: the opener (a keyword, the marker of a line
+        // element), or the run of characters every match of the expression
+        // holds. Its first byte is as good as any.
+        const QByteArray *needed = &e.start;
+        if (info.kind == SyntaxElement::Regex) {
+            info.rx = std::make_unique<RegExp>(e.start, true);
+            needed = &info.rx->requiredRun();
+        }
+        if (!needed->isEmpty())
+            m_survey->need(info, uchar(needed->at(0)));
     }
-    for (ScanUnit &u : m_units) {
-        if (u.element < 0)
-            u.build();
-    }
+    m_survey->build();
     m_prepared = true;
 }
 
@@ -671,54 +755,24 @@ private:
         const qint64 lineBudget = SyntaxList::lineStepBudget(int(line.size()));
         budget = lineBudget;
         regexLeft = regexElements;
+        hits.clear();
+        const quint64 seen = list.m_survey->run(line, hits);
+        auto hit = hits.cbegin();
         for (const ScanUnit &u : list.m_units) {
-            if (u.element < 0)
-                scanKeywords(u, k, line);
-            else
-                scanElement(u.element, k, line);
+            if (u.element >= 0) {
+                const quint64 needs = list.m_info[size_t(u.element)].needs;
+                scanElement(u.element, k, line, !needs || (seen & needs));
+                continue;
+            }
+            for (; hit != hits.cend() && hit->element <= u.lastElement; ++hit)
+                recordSingle(hit->element, k, hit->start, hit->start + hit->length);
         }
         maxLineSteps = std::max(maxLineSteps, lineBudget - std::max<qint64>(budget, 0));
     }
 
-    void scanKeywords(const ScanUnit &u, int k, const QByteArray &line)
-    {
-        hits.clear();
-        const char *s = line.constData();
-        const int n = int(line.size());
-        for (int i = 0; i < n;) {
-            if (!isWordChar(s[i])) {
-                ++i;
-                continue;
-            }
-            const int start = i;
-            while (i < n && isWordChar(s[i]))
-                ++i;
-            const int w = u.lookup(s + start, i - start);
-            if (w >= 0) {
-                for (const int j : u.wordElements[size_t(w)])
-                    hits.push_back({j, start, i - start});
-            }
-        }
-        if (hits.empty())
-            return;
-        // Element by element, each in the order of the line.
-        const auto byElement = [](const Hit &x, const Hit &y) { return x.element < y.element; };
-        if (hits.size() > 32) {
-            std::stable_sort(hits.begin(), hits.end(), byElement);
-        } else {
-            for (size_t i = 1; i < hits.size(); ++i) {
-                const Hit h = hits[i];
-                size_t k = i;
-                for (; k > 0 && byElement(h, hits[k - 1]); --k)
-                    hits[k] = hits[k - 1];
-                hits[k] = h;
-            }
-        }
-        for (const Hit &h : hits)
-            recordSingle(h.element, k, h.start, h.start + h.length);
-    }
-
-    void scanElement(int j, int k, const QByteArray &line)
+    // Applies element j to line k. Without `possible` the line lacks a byte
+    // that every match needs: only what reaches the line from above is left.
+    void scanElement(int j, int k, const QByteArray &line, bool possible)
     {
         const SyntaxElement &e = list.m_elements[size_t(j)];
         const ElementInfo &info = list.m_info[size_t(j)];
@@ -727,6 +781,8 @@ private:
         const int n = int(line.size());
         switch (info.kind) {
         case SyntaxElement::Keyword: {
+            if (!possible)
+                break;
             const int w = int(e.start.size());
             for (int p = find(line, e.start, 0); p >= 0; p = find(line, e.start, p + w)) {
                 if ((p == 0 || !isWordChar(line.at(p - 1)))
@@ -742,7 +798,7 @@ private:
             qint64 mine = share;
             int pos = 0;
             int len = 0;
-            while (pos <= n) {
+            while (possible && pos <= n) {
                 const int p = info.rx->match(line, pos, &len, false, &mine);
                 if (p < 0)
                     break;
@@ -757,18 +813,18 @@ private:
             break;
         }
         case SyntaxElement::Line: {
-            const int p = find(line, e.start, 0);
+            const int p = possible ? find(line, e.start, 0) : -1;
             if (p >= 0)
                 recordSingle(j, k, p, n);
             break;
         }
         case SyntaxElement::Block:
-            scanBlock(j, k, line, e);
+            scanBlock(j, k, line, e, possible);
             break;
         }
     }
 
-    void scanBlock(int j, int k, const QByteArray &line, const SyntaxElement &e)
+    void scanBlock(int j, int k, const QByteArray &line, const SyntaxElement &e, bool possible)
     {
         if (copied[size_t(j)]) {
             // The edited line keeps the multi-line spans it had, and the
@@ -802,7 +858,7 @@ private:
                 ++i;
             }
         }
-        if (st.resumeLine > k)
+        if (st.resumeLine > k || !possible)
             return;
         const int olen = int(e.start.size());
         const int clen = int(e.end.size());

@@ -191,6 +191,7 @@ private:
     };
     struct ElementInfo;
     struct ScanUnit;
+    struct LineSurvey;
     class Scan;
     friend class Scan;
 
@@ -210,6 +211,7 @@ private:
     std::vector<SyntaxElement> m_elements;
     std::vector<ElementInfo> m_info; // compiled form, rebuilt when elements change
     std::vector<ScanUnit> m_units; // elements, or runs of plain keywords, in scan order
+    std::unique_ptr<LineSurvey> m_survey;
     bool m_prepared = false;
 
     bool m_hasForeground = false;
