@@ -345,6 +345,11 @@ void RegExp::prepare()
     }
 
     if (m < 64) {
+        for (int k = 0; k < m; ++k) {
+            const Node &node = m_nodes[size_t(k)];
+            if (node.quant == Star && popCount(node.bits) == 256)
+                m_anyStars |= quint64(1) << k;
+        }
         buildProgram(m_forward, false);
         m_seed = closeRuns(1, m_forward.runFirst[0], m_forward.runLast[0], m_forward.runBlocks[0]);
     }
@@ -658,16 +663,31 @@ int RegExp::glide(Narrow &threads, const unsigned char *s, int n, int p, int to,
     // character not yet seen), only the end of its match moves on.
     if (threads.size() == 1 && (start >= 0 || p >= to)) {
         const quint64 held = threads.loneSet();
-        while (p < n && steps < limit) {
-            const quint64 next = threads.next(held, s[p]);
+        const int stop = p + int(qMin<qint64>(n - p, limit - steps));
+        int q = p;
+        int ending = -1; // the last position after which it is at the end
+        if (!(held & ~m_anyStars)) {
+            // Only at stars that take any character: every character leads
+            // to the same positions.
+            const quint64 next = threads.next(held, 0);
+            if (threads.withoutEnd(next) == held && stop > p) {
+                q = stop;
+                if (threads.reachesEnd(next))
+                    ending = stop;
+            }
+        }
+        for (; q < stop; ++q) {
+            const quint64 next = threads.next(held, s[q]);
             if (threads.withoutEnd(next) != held)
                 break;
-            ++steps;
-            ++p;
-            if (threads.reachesEnd(next) && (!m_anchorEnd || p == n)) {
-                start = threads.loneStart();
-                end = p;
-            }
+            if (threads.reachesEnd(next))
+                ending = q + 1;
+        }
+        steps += q - p;
+        p = q;
+        if (ending >= 0 && (!m_anchorEnd || ending == n)) {
+            start = threads.loneStart();
+            end = ending;
         }
     }
     return p;

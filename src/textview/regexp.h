@@ -154,6 +154,7 @@ private:
     int m_maxLength = -1; // the longest match, or -1 when a "*" makes it unbounded
     Program m_forward; // only when the nodes and the end fit one word
     quint64 m_seed = 0; // the forward positions of a thread just started
+    quint64 m_anyStars = 0; // the forward positions of stars that take any character
     Program m_backward;
 };
 
