@@ -147,7 +147,7 @@ struct SyntaxList::ElementInfo
     int idKey = -1; // interned id, -1 for none
     int parentKey = -1; // interned parent name, -1 for none
     bool inert = false; // an empty pattern colours nothing
-    // The survey bit of a byte that every match holds (see LineSurvey), 0
+    // The survey's bit of a byte that every match holds (see LineSurvey), 0
     // when the element is looked for on every line.
     quint64 needs = 0;
 };
@@ -160,21 +160,45 @@ struct SyntaxList::ScanUnit
     int lastElement = -1; // the run's last element
 };
 
+// Sixteen bytes of a line, taken at once by the line survey. The compiler
+// turns the operations on them into vector instructions where the machine
+// has them.
+typedef uchar Bytes16 __attribute__((vector_size(16)));
+
+// Bit i set when byte i of the sixteen is a word character.
+inline quint32 wordMask(const Bytes16 &bytes)
+{
+    const Bytes16 lower = bytes | 0x20;
+    const Bytes16 word = Bytes16(Bytes16(lower - 'a') < 26) | Bytes16(Bytes16(bytes - '0') < 10);
+    // Each byte is 0 or 0xff: one bit of each, gathered by a multiplication
+    // into the top byte of each half.
+    quint64 half[2];
+    std::memcpy(half, &word, sizeof half);
+    const quint64 ones = 0x0101010101010101ull;
+    const quint64 gather = 0x0102040810204080ull;
+    return quint32(((half[0] & ones) * gather) >> 56)
+            | quint32(((half[1] & ones) * gather) >> 56) << 8;
+}
+
+inline bool anySet(const Bytes16 &bytes)
+{
+    quint64 half[2];
+    std::memcpy(half, &bytes, sizeof half);
+    return half[0] | half[1];
+}
+
 // One pass over a line's bytes before the elements are applied to it: it
 // finds the whole words that are plain keywords (of every keyword run at
-// once), and notes which bytes the other elements need appear on the line.
-// An element whose needed byte is missing has nothing to find there, so the
-// line is not searched for it.
+// once), and notes which of the bytes the other elements need appear on the
+// line. An element whose needed byte is missing has nothing to find there,
+// so the line is not searched for it.
 struct SyntaxList::LineSurvey
 {
-    // Per byte: the bits of the elements that need it, and WordBit for a
-    // word character when there are plain keywords. Elements share the 63
-    // other bits when there are more: a bit then stands for several bytes,
-    // and an element is looked for on lines where it cannot match, as
-    // before.
-    static constexpr quint64 WordBit = quint64(1) << 63;
-    quint64 byteBits[256] = {};
-    int neededBytes = 0;
+    // The bytes looked for, each sixteen times over; byte i has bit i.
+    // Elements needing any other byte are looked for on every line.
+    enum { MaxNeeded = 8 };
+    Bytes16 needed[MaxNeeded] = {};
+    int neededCount = 0;
 
     std::vector<QByteArray> words;
     std::vector<std::vector<int>> wordElements; // per word, its elements in order
@@ -183,11 +207,17 @@ struct SyntaxList::LineSurvey
     quint32 mask = 0;
     quint64 lengths[256] = {}; // per first byte, bit n: a word of length n (63: or more)
 
-    // The bit of element info, which needs byte c.
-    void need(ElementInfo &info, uchar c)
+    // The bit that stands for byte c on a line, 0 when c is not looked for.
+    quint64 need(uchar c)
     {
-        info.needs = quint64(1) << (neededBytes++ % 63);
-        byteBits[c] |= info.needs;
+        for (int i = 0; i < neededCount; ++i) {
+            if (needed[i][0] == c)
+                return quint64(1) << i;
+        }
+        if (neededCount == MaxNeeded)
+            return 0;
+        needed[neededCount] = Bytes16{} + c;
+        return quint64(1) << neededCount++;
     }
     void addWord(const QByteArray &w, int element)
     {
@@ -216,12 +246,6 @@ struct SyntaxList::LineSurvey
             lengths[uchar(w.at(0))] |= quint64(1) << std::min<qsizetype>(w.size(), 63);
         }
         wordIndex.clear();
-        if (!words.empty()) {
-            for (int c = 0; c < 256; ++c) {
-                if (isWordChar(char(c)))
-                    byteBits[c] |= WordBit;
-            }
-        }
     }
     int lookup(const char *s, int n) const
     {
@@ -236,32 +260,80 @@ struct SyntaxList::LineSurvey
         }
         return -1;
     }
+    void addHits(const char *s, int start, int end, std::vector<Hit> &hits) const
+    {
+        const int w = lookup(s + start, end - start);
+        if (w >= 0) {
+            for (const int j : wordElements[size_t(w)])
+                hits.push_back({j, start, end - start});
+        }
+    }
 
     // Appends the keyword hits of the line to `hits`, element by element and
-    // each in the order of the line; returns the survey bits of its bytes.
+    // each in the order of the line; returns the bits of the needed bytes
+    // that the line holds.
     quint64 run(const QByteArray &line, std::vector<Hit> &hits) const
     {
         const char *s = line.constData();
         const int n = int(line.size());
+        const bool findWords = !words.empty();
         quint64 seen = 0;
-        for (int i = 0; i < n;) {
-            quint64 bits = byteBits[uchar(s[i])];
-            seen |= bits;
-            if (!(bits & WordBit)) {
-                ++i;
-                continue;
+        int wordStart = -1; // the word that the bytes so far end in, -1 when none
+        for (int base = 0; base < n; base += 16) {
+            Bytes16 bytes;
+            if (n - base >= 16) {
+                std::memcpy(&bytes, s + base, 16);
+            } else {
+                // Padded with NULs: they are no word characters, and a
+                // needed NUL is at worst seen where there is none.
+                bytes = Bytes16{};
+                std::memcpy(&bytes, s + base, size_t(n - base));
             }
-            const int start = i;
-            while (++i < n && ((bits = byteBits[uchar(s[i])]) & WordBit))
-                seen |= bits;
-            const int w = lookup(s + start, i - start);
-            if (w >= 0) {
-                for (const int j : wordElements[size_t(w)])
-                    hits.push_back({j, start, i - start});
+            seen |= neededIn(bytes);
+            if (!findWords)
+                continue;
+            // Where words begin, and where they end (after their last byte),
+            // against the byte before each.
+            const quint32 word = wordMask(bytes);
+            const quint32 before = (word << 1) | (wordStart >= 0 ? 1 : 0);
+            quint32 starts = word & ~before;
+            quint32 ends = ~word & before & 0xffff;
+            if (wordStart >= 0 && ends) {
+                addHits(s, wordStart, base + __builtin_ctz(ends), hits);
+                ends &= ends - 1;
+                wordStart = -1;
+            }
+            // The rest alternate, a start first.
+            for (; starts; starts &= starts - 1) {
+                const int start = base + __builtin_ctz(starts);
+                if (!ends) {
+                    wordStart = start;
+                    break;
+                }
+                addHits(s, start, base + __builtin_ctz(ends), hits);
+                ends &= ends - 1;
             }
         }
+        if (wordStart >= 0)
+            addHits(s, wordStart, n, hits);
         sortByElement(hits);
         return seen;
+    }
+
+    // The bits of the needed bytes among the sixteen.
+    quint64 neededIn(const Bytes16 &bytes) const
+    {
+        Bytes16 any = {};
+        for (int i = 0; i < neededCount; ++i)
+            any |= Bytes16(bytes == needed[i]);
+        if (!anySet(any))
+            return 0;
+        quint64 bits = 0;
+        for (int i = 0; i < neededCount; ++i) {
+            if (anySet(Bytes16(bytes == needed[i])))
+                bits |= quint64(1) << i;
+        }
+        return bits;
     }
 
     static void sortByElement(std::vector<Hit> &hits)
@@ -437,7 +509,7 @@ void SyntaxList::prepare()
             needed = &info.rx->requiredRun();
         }
         if (!needed->isEmpty())
-            m_survey->need(info, uchar(needed->at(0)));
+            info.needs = m_survey->need(uchar(needed->at(0)));
     }
     m_survey->build();
     m_prepared = true;
@@ -794,11 +866,14 @@ private:
         case SyntaxElement::Regex: {
             // All expressions of the line share its budget: each may take an
             // even share of what is left, and what it does not need passes on.
-            const qint64 share = std::max<qint64>(budget, 0) / std::max(regexLeft--, 1);
+            const int sharers = std::max(regexLeft--, 1);
+            if (!possible)
+                break; // it would take no steps
+            const qint64 share = std::max<qint64>(budget, 0) / sharers;
             qint64 mine = share;
             int pos = 0;
             int len = 0;
-            while (possible && pos <= n) {
+            while (pos <= n) {
                 const int p = info.rx->match(line, pos, &len, false, &mine);
                 if (p < 0)
                     break;
@@ -819,7 +894,8 @@ private:
             break;
         }
         case SyntaxElement::Block:
-            scanBlock(j, k, line, e, possible);
+            if (possible || !blocks[size_t(j)].active.empty() || copied[size_t(j)])
+                scanBlock(j, k, line, e, possible);
             break;
         }
     }
