@@ -2,6 +2,7 @@
 
 #include "common/pathutil.h"
 #include "common/textutil.h"
+#include "textview/linestore.h"
 #include "textview/regexp.h"
 #include "textview/x11colors.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <deque>
 
 // How the spans are computed
 // --------------------------
@@ -32,6 +34,32 @@
 namespace {
 
 constexpr quint32 PageBits = 16;
+// Lines coloured in one slice between events: a few milliseconds' work.
+constexpr int SliceLines = 8192;
+
+// The lines of a store as a scan reads them. A packed line is lent as an
+// array over the store's bytes, kept until the scan is done with it.
+class StoreLines : public LineSource
+{
+public:
+    explicit StoreLines(const LineStore &store)
+        : store(store)
+    { }
+    int lineCount() const override { return store.size(); }
+    const QByteArray &line(int index) const override
+    {
+        if (!store.isPacked(index))
+            return store.at(index);
+        const QByteArrayView bytes = store.view(index);
+        lent.push_back(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        return lent.back();
+    }
+
+private:
+    const LineStore &store;
+    mutable std::deque<QByteArray> lent;
+};
+
 constexpr quint32 PageSize = 1u << PageBits;
 constexpr quint32 MaxPages = 65535;
 
@@ -356,7 +384,12 @@ struct SyntaxList::LineSurvey
 // ---------------------------------------------------------------------------
 // SyntaxList
 
-SyntaxList::SyntaxList() = default;
+SyntaxList::SyntaxList()
+{
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &SyntaxList::colourSlice);
+}
+
 SyntaxList::~SyntaxList() = default;
 
 void SyntaxList::parse(const QString &text)
@@ -611,9 +644,20 @@ void SyntaxList::clearSpans()
     m_lines.clear();
     resetPool();
     m_hasTable = false;
+    m_coloured = 0;
+    m_slices.stop();
 }
 
 SyntaxSpanRange SyntaxList::lineSpans(int line) const
+{
+    // Colouring the lines is filling a cache: what a line's spans are does
+    // not depend on when they are found.
+    if (line >= m_coloured)
+        const_cast<SyntaxList *>(this)->colourThrough(line);
+    return storedSpans(line);
+}
+
+SyntaxSpanRange SyntaxList::storedSpans(int line) const
 {
     if (line < 0 || line >= m_lines.size())
         return SyntaxSpanRange();
@@ -626,7 +670,7 @@ SyntaxSpanRange SyntaxList::lineSpans(int line) const
 
 bool SyntaxList::hasMultiLineSpan(int line) const
 {
-    for (const SyntaxSpan &s : lineSpans(line)) {
+    for (const SyntaxSpan &s : storedSpans(line)) {
         if (s.multiLine())
             return true;
     }
@@ -714,7 +758,7 @@ public:
         }
         int k = first;
         for (; k < count; ++k) {
-            const SyntaxSpanRange old = list.lineSpans(k);
+            const SyntaxSpanRange old = list.storedSpans(k);
             oldSpans.assign(old.begin(), old.end());
             oldChildLeaves = list.m_lines[k].childLeaves;
             scratch.clear();
@@ -761,7 +805,7 @@ private:
             if (s.multiLine() && s.endCol() == -1 && !copied[size_t(s.element())])
                 return true;
         }
-        for (const SyntaxSpan &s : list.lineSpans(k + 1)) {
+        for (const SyntaxSpan &s : list.storedSpans(k + 1)) {
             if (s.multiLine() && s.startCol() == -1 && !copied[size_t(s.element())])
                 return true;
         }
@@ -1005,14 +1049,62 @@ private:
 
 void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
 {
+    m_store = nullptr;
+    m_slices.stop();
+    rescan(lines, edit);
+    const int count = lines.lineCount();
+    if (m_coloured < count) {
+        Scan scan(*this, lines, m_coloured, count - 1);
+        scan.run();
+        m_maxLineSteps = std::max(m_maxLineSteps, scan.maxLineSteps);
+        m_coloured = count;
+    }
+}
+
+void SyntaxList::highlight(const LineStore &lines, const EditRange *edit)
+{
+    m_store = &lines;
+    const StoreLines source(lines);
+    rescan(source, edit);
+    if (m_coloured < spanLines())
+        m_slices.start();
+    else
+        m_slices.stop();
+}
+
+bool SyntaxList::colourSlice()
+{
+    if (m_store && m_coloured < spanLines())
+        colourThrough(std::min(m_coloured + SliceLines, spanLines()) - 1);
+    if (m_coloured < spanLines())
+        return true;
+    m_slices.stop();
+    return false;
+}
+
+// Colours the lines from the first one not coloured down to `line` at least,
+// and on to a line that no stretch leaves.
+void SyntaxList::colourThrough(int line)
+{
+    if (!m_store || line < m_coloured || m_store->size() != spanLines())
+        return;
+    const StoreLines source(*m_store);
+    Scan scan(*this, source, m_coloured, std::min(line, spanLines() - 1));
+    m_coloured = scan.run() + 1;
+    m_maxLineSteps = std::max(m_maxLineSteps, scan.maxLineSteps);
+}
+
+void SyntaxList::rescan(const LineSource &lines, const EditRange *edit)
+{
     prepare();
     const int count = lines.lineCount();
 
     bool full = !edit || !m_hasTable;
     int d = 0;
+    int oldCount = 0;
     if (!full) {
         d = edit->endLine - edit->startLine;
-        const int oldCount = edit->inserted ? count - d : count + d;
+        oldCount = edit->inserted ? count - d : count + d;
         // A report that does not fit the table (never from the widget) is
         // answered with a full rescan rather than a guess.
         full = d < 0 || edit->startLine < 0 || oldCount != spanLines()
@@ -1023,10 +1115,15 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
         resetPool();
         m_lines.assign(std::max(count, 0), LineEntry());
         m_hasTable = true;
-        Scan scan(*this, lines, 0, count - 1);
-        const int last = count > 0 ? scan.run() : -1;
-        m_maxLineSteps = scan.maxLineSteps;
-        Q_EMIT repaintLines(0, last);
+        m_coloured = 0;
+        m_maxLineSteps = 0;
+        // A text of one slice is coloured at once.
+        if ((!m_store || count <= SliceLines) && count > 0) {
+            Scan scan(*this, lines, 0, count - 1);
+            m_coloured = scan.run() + 1;
+            m_maxLineSteps = scan.maxLineSteps;
+        }
+        Q_EMIT repaintLines(0, count - 1);
         return;
     }
 
@@ -1044,6 +1141,21 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
             m_lines.erase(startLine + 1, d);
         }
     }
+    // Not every line is coloured yet: the lines from the first one that is not
+    // are coloured afresh when their turn comes, whatever they held before.
+    const bool partly = m_coloured < oldCount;
+    if (partly) {
+        if (startLine >= m_coloured) {
+            Q_EMIT repaintLines(startLine, edit->inserted ? edit->endLine : startLine);
+            return;
+        }
+        if (edit->inserted)
+            m_coloured += d;
+        else
+            m_coloured = startLine + d < m_coloured ? m_coloured - d : startLine + 1;
+    } else {
+        m_coloured = count;
+    }
     // Is line i within the run of a block with a parent (which may have no
     // span there)?
     const auto inChildStretch = [this](int i, bool fromAbove) {
@@ -1053,14 +1165,16 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
 
     std::vector<std::pair<int, SyntaxSpan>> copies;
     bool oneLine = false;
-    if (d == 0) {
+    // The elements that the fast path leaves unscanned would not be found on
+    // lines that are not coloured yet, should the rescan reach them.
+    if (d == 0 && !partly) {
         // An edit within one line keeps the line's multi-line spans when it
         // cannot have changed them; then only this line is rescanned.
         const QByteArray &T = lines.line(startLine);
         const int n = int(edit->text.size());
         const int x = edit->inserted ? edit->endCol : edit->startCol;
         oneLine = !inChildStretch(startLine, false);
-        for (const SyntaxSpan &span : lineSpans(startLine)) {
+        for (const SyntaxSpan &span : storedSpans(startLine)) {
             if (!oneLine)
                 break;
             if (!span.multiLine())
@@ -1114,6 +1228,8 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
     scan.copies = std::move(copies);
     last = scan.run();
     m_maxLineSteps = scan.maxLineSteps;
+    if (partly)
+        m_coloured = std::max(m_coloured, last + 1);
 
     const qint64 waste = m_allocated - m_live;
     if (waste > m_live && waste > qint64(PageSize))
