@@ -384,8 +384,13 @@ QByteArray longText(quint32 seed, int lineCount, const char *const *pieces, int 
     return text;
 }
 
-const char *const longPieces[] = {"/*", "*/", "if ", "x", "FIXME ", "\"", "12 ", "// ",
-                                  "int ", "a b ", "size_t", "   ", "{", "}"};
+// Blocks inside blocks, and a regular expression.
+const char *const childSyntax = "block /* */ gray id=c\nblock { } blue id=b\n"
+                                "keyword if red parent=c\nblock a b red parent=b\n"
+                                "regex ^x+ green\n";
+
+const char *const longPieces[] = {"/*",  "*/",   "if ",  "x",      "FIXME ", "\"", "12 ",
+                                  "// ", "int ", "a b ", "size_t", "   ",    "{",  "}"};
 
 // The lines of a TestLines put into a line store in place, after an edit.
 void mirror(LineStore &store, const TestLines &lines, const EditRange &e)
@@ -941,7 +946,6 @@ void TestSyntax::spansStayCompact()
              qPrintable(QString::number(list.spanMemoryBytes())));
 }
 
-
 void TestSyntax::colouringAsShownMatchesFullPass_data()
 {
     QTest::addColumn<QString>("syntax");
@@ -956,9 +960,7 @@ void TestSyntax::colouringAsShownMatchesFullPass_data()
     QTest::newRow("long comments") << c << sparse;
     QTest::newRow("unclosed at the end")
             << c << longText(2, 20000, longPieces, n) + "\n/* no end\nint\n";
-    QTest::newRow("child blocks") << QStringLiteral(
-            "block /* */ gray id=c\nblock { } blue id=b\nkeyword if red parent=c\n"
-            "block a b red parent=b\nregex ^x+ green\n")
+    QTest::newRow("child blocks") << QString::fromLatin1(childSyntax)
                                   << longText(3, 25000, longPieces, n);
 }
 
@@ -1005,10 +1007,7 @@ void TestSyntax::editsWhileColouringMatchFullPass_data()
     QTest::addColumn<quint32>("seed");
     QTest::newRow("c-like") << QString::fromLatin1(cSyntax) << 1u;
     QTest::newRow("c-like 2") << QString::fromLatin1(cSyntax) << 2u;
-    QTest::newRow("child blocks") << QStringLiteral(
-            "block /* */ gray id=c\nblock { } blue id=b\nkeyword if red parent=c\n"
-            "block a b red parent=b\nregex ^x+ green\n")
-                                  << 3u;
+    QTest::newRow("child blocks") << QString::fromLatin1(childSyntax) << 3u;
 }
 
 // Edits above, at and below the last coloured line, between slices and
@@ -1018,12 +1017,11 @@ void TestSyntax::editsWhileColouringMatchFullPass()
     QFETCH(QString, syntax);
     QFETCH(quint32, seed);
     QRandomGenerator rng(seed);
-    static const char *const pieces[]
-            = {"/*", "*/", "\n", "if", " ", "x", "FIXME", "\"", "{", "}", "//", "12", "a", "b",
-               "\n\n"};
+    static const char *const pieces[] = {"/*", "*/", "\n", "if", " ", "x", "FIXME", "\"",
+                                         "{",  "}",  "//", "12", "a", "b", "\n\n"};
     for (int round = 0; round < 12; ++round) {
-        const QByteArray text
-                = longText(seed * 100 + quint32(round), 20000, longPieces, int(std::size(longPieces)));
+        const QByteArray text = longText(seed * 100 + quint32(round), 20000, longPieces,
+                                         int(std::size(longPieces)));
         TestLines lines(text);
         LineStore store;
         store.assignBlock(text);
@@ -1050,9 +1048,8 @@ void TestSyntax::editsWhileColouringMatchFullPass()
                 range = lines.insert(l1, c1, pieces[rng.bounded(int(std::size(pieces)))]);
             } else {
                 const int l2 = std::min(lines.lineCount() - 1, l1 + int(rng.bounded(3)));
-                const int c2 = l2 == l1
-                        ? c1 + int(rng.bounded(int(lines.line(l1).size()) - c1 + 1))
-                        : int(rng.bounded(int(lines.line(l2).size()) + 1));
+                const int c2 = l2 == l1 ? c1 + int(rng.bounded(int(lines.line(l1).size()) - c1 + 1))
+                                        : int(rng.bounded(int(lines.line(l2).size()) + 1));
                 range = lines.remove(l1, c1, l2, c2);
             }
             mirror(store, lines, range);
