@@ -1,5 +1,6 @@
 #include "textview/linestore.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,22 @@ const qsizetype packLimit = 65536;
 // A packed entry: segment number above offsetBits, the offset below, then the tag bit.
 const int offsetBits = 40;
 const quint64 offsetMask = (quint64(1) << offsetBits) - 1;
+
+// The line feeds in data[0..size). Counted a block of up to 255 bytes at a
+// time in one byte, which the compiler turns into a vector loop.
+qsizetype countLineFeeds(const char *data, qsizetype size)
+{
+    qsizetype feeds = 0;
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype end = std::min(size, i + 255);
+        unsigned char inBlock = 0;
+        for (; i < end; ++i)
+            inBlock += data[i] == '\n';
+        feeds += inBlock;
+    }
+    return feeds;
+}
+
 } // namespace
 
 LineStore::~LineStore()
@@ -267,7 +284,7 @@ void LineStore::assignBlock(QByteArray block)
     // zero bytes that end each line's data as QByteArray expects.
     char *data = block.data(); // detached: we own these bytes now
     const qsizetype size = block.size();
-    qsizetype lines = 1 + block.count('\n');
+    const qsizetype lines = 1 + countLineFeeds(data, size);
     if (lines > INT_MAX / 2)
         throw std::bad_alloc();
     reserveGap(int(lines));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 int latin1OtherCase(int c)
 {
@@ -324,16 +325,19 @@ void RegExp::prepare()
     }
 
     m_matchesEmpty = true;
+    quint64 firstSet[4] = {0, 0, 0, 0};
     for (const Node &node : m_nodes) {
         for (int k = 0; k < 4; ++k)
-            m_firstSet[k] |= node.bits[k];
+            firstSet[k] |= node.bits[k];
         if (node.quant == One) {
             m_matchesEmpty = false;
             break;
         }
     }
-    if (popCount(m_firstSet) == 1)
-        m_firstByte = lowestBit(m_firstSet);
+    for (int c = 0; c < 256; ++c)
+        m_begins[c] = (firstSet[c >> 6] >> (c & 63)) & 1;
+    if (popCount(firstSet) == 1)
+        m_firstByte = lowestBit(firstSet);
     m_maxLength = m;
     for (const Node &node : m_nodes) {
         if (node.quant == Star)
@@ -341,6 +345,11 @@ void RegExp::prepare()
     }
 
     if (m < 64) {
+        for (int k = 0; k < m; ++k) {
+            const Node &node = m_nodes[size_t(k)];
+            if (node.quant == Star && popCount(node.bits) == 256)
+                m_anyStars |= quint64(1) << k;
+        }
         buildProgram(m_forward, false);
         m_seed = closeRuns(1, m_forward.runFirst[0], m_forward.runLast[0], m_forward.runBlocks[0]);
     }
@@ -458,6 +467,26 @@ public:
         count = k;
         return found;
     }
+    // Only the threads of a start at p, as add(p) makes them after all
+    // others are gone.
+    bool onlyStartAt(int p) const
+    {
+        return count == 1 && starts[0].start == p && starts[0].set == seed;
+    }
+    // With one start left (count 1): its start, and the positions it holds,
+    // the pattern's end not among them once finish() has run.
+    int loneStart() const { return starts[0].start; }
+    quint64 loneSet() const { return starts[0].set; }
+    // The positions that threads at `set` hold after reading c, and whether
+    // one of them is the pattern's end.
+    quint64 next(quint64 set, unsigned char c) const
+    {
+        const quint64 x = set & test[c];
+        return closeRuns(((x & ~stay) << 1) | (x & stay), first, last, blocks);
+    }
+    bool reachesEnd(quint64 set) const { return set & end; }
+    quint64 withoutEnd(quint64 set) const { return set & ~end; }
+
     void step(unsigned char c)
     {
         const quint64 takes = test[c];
@@ -577,27 +606,91 @@ private:
     std::vector<Thread> next;
 };
 
+// The first character from `from` to before `to` that a match can begin
+// with, or `to`.
+const unsigned char *RegExp::firstStart(const unsigned char *from, const unsigned char *to) const
+{
+    if (from >= to)
+        return to;
+    if (m_firstByte >= 0) {
+        const void *hit = std::memchr(from, m_firstByte, size_t(to - from));
+        return hit ? static_cast<const unsigned char *>(hit) : to;
+    }
+    const unsigned char *q = from;
+    while (q < to && !m_begins[*q])
+        ++q;
+    return q;
+}
+
 // The first position from p to `to` where a thread started there can read a
 // character, or the line's end when one started there matches; -1 when none.
 int RegExp::nextStart(const unsigned char *s, int n, int p, int to) const
 {
     const int last = qMin(to, n - 1);
     if (p <= last) {
-        const unsigned char *hit = nullptr;
-        if (m_firstByte >= 0) {
-            hit = static_cast<const unsigned char *>(
-                    std::memchr(s + p, m_firstByte, size_t(last - p + 1)));
-        } else {
-            for (const unsigned char *q = s + p; q <= s + last && !hit; ++q) {
-                if ((m_firstSet[*q >> 6] >> (*q & 63)) & 1)
-                    hit = q;
-            }
-        }
-        workCount += (hit ? int(hit - s) : last + 1) - p;
-        if (hit)
+        const unsigned char *hit = firstStart(s + p, s + last + 1);
+        workCount += int(hit - s) - p;
+        if (hit <= s + last)
             return int(hit - s);
     }
     return p <= n && to >= n && m_matchesEmpty ? n : -1;
+}
+
+// Two stretches of a forward scan that the threads of a short pattern go
+// through alike character after character, taken here at once or in a
+// tight loop. Each character still costs the step that the general loop
+// charges for it, and a budget that would run out is left to that loop, so
+// that both give the same answer and take the same steps. At position p
+// (below the line's end, after finish()), returns where the general loop
+// goes on.
+int RegExp::glide(Narrow &threads, const unsigned char *s, int n, int p, int to, qint64 &steps,
+                  qint64 limit, int &start, int &end) const
+{
+    // Only a start just made at p, on a character no match begins with: it
+    // dies, and the next position makes the same start, while p is below
+    // `to`. One step each.
+    if (start < 0 && !m_matchesEmpty && threads.onlyStartAt(p)) {
+        const int stop = p + int(qMin<qint64>(qMin(n, to) - p, limit - steps));
+        const int q = stop > p ? int(firstStart(s + p, s + stop) - s) : p;
+        if (q > p) {
+            steps += q - p;
+            threads.restart(q);
+            return q;
+        }
+    }
+    // One start left, and no new ones to come: while its positions stay the
+    // same after each character (".*" at the pattern's end, or before a
+    // character not yet seen), only the end of its match moves on.
+    if (threads.size() == 1 && (start >= 0 || p >= to)) {
+        const quint64 held = threads.loneSet();
+        const int stop = p + int(qMin<qint64>(n - p, limit - steps));
+        int q = p;
+        int ending = -1; // the last position after which it is at the end
+        if (!(held & ~m_anyStars)) {
+            // Only at stars that take any character: every character leads
+            // to the same positions.
+            const quint64 next = threads.next(held, 0);
+            if (threads.withoutEnd(next) == held && stop > p) {
+                q = stop;
+                if (threads.reachesEnd(next))
+                    ending = stop;
+            }
+        }
+        for (; q < stop; ++q) {
+            const quint64 next = threads.next(held, s[q]);
+            if (threads.withoutEnd(next) != held)
+                break;
+            if (threads.reachesEnd(next))
+                ending = q + 1;
+        }
+        steps += q - p;
+        p = q;
+        if (ending >= 0 && (!m_anchorEnd || ending == n)) {
+            start = threads.loneStart();
+            end = ending;
+        }
+    }
+    return p;
 }
 
 // Threads go through the line in step: at each position the threads there
@@ -633,6 +726,11 @@ int RegExp::scan(Threads &threads, const unsigned char *s, int n, int from, int 
         }
         if (p == n)
             break;
+        if constexpr (std::is_same_v<Threads, Narrow>) {
+            p = glide(threads, s, n, p, to, steps, limit, start, end);
+            if (p == n)
+                break;
+        }
         steps += threads.size();
         if (steps > limit) {
             start = -1;

@@ -62,6 +62,10 @@ public:
     bool isValid() const { return m_valid; }
     const QByteArray &pattern() const { return m_pattern; }
     bool caseSensitive() const { return m_caseSensitive; }
+    // A run of characters that every match contains, "" when none is known
+    // (a letter matched in either case is no part of it). On a line without
+    // it match() answers -1 at once, taking no steps from a budget.
+    const QByteArray &requiredRun() const { return m_required; }
 
     // The position of the first match at or after `index`, or -1 (also for an
     // invalid pattern or an index outside 0..line length). `*len` receives the
@@ -125,6 +129,9 @@ private:
     template<typename Threads>
     int scan(Threads &threads, const unsigned char *s, int n, int from, int to, int *len,
              qint64 *budget) const;
+    int glide(Narrow &threads, const unsigned char *s, int n, int p, int to, qint64 &steps,
+              qint64 limit, int &start, int &end) const;
+    const unsigned char *firstStart(const unsigned char *from, const unsigned char *to) const;
     int nextStart(const unsigned char *s, int n, int p, int to) const;
     template<int Words>
     int lastStart(const unsigned char *s, int hi, int top) const;
@@ -141,12 +148,13 @@ private:
     int m_requiredAt = -1; // how far after a match's start it stands; -1: that varies
     // The characters that a match can begin with, and the one byte they are
     // when they are one, else -1.
-    quint64 m_firstSet[4] = {0, 0, 0, 0};
+    bool m_begins[256] = {};
     int m_firstByte = -1;
     bool m_matchesEmpty = false; // every node may be passed over
     int m_maxLength = -1; // the longest match, or -1 when a "*" makes it unbounded
     Program m_forward; // only when the nodes and the end fit one word
     quint64 m_seed = 0; // the forward positions of a thread just started
+    quint64 m_anyStars = 0; // the forward positions of stars that take any character
     Program m_backward;
 };
 

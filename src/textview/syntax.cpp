@@ -2,6 +2,7 @@
 
 #include "common/pathutil.h"
 #include "common/textutil.h"
+#include "textview/linestore.h"
 #include "textview/regexp.h"
 #include "textview/x11colors.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <deque>
 
 // How the spans are computed
 // --------------------------
@@ -32,6 +34,32 @@
 namespace {
 
 constexpr quint32 PageBits = 16;
+// Lines coloured in one slice between events: a few milliseconds' work.
+constexpr int SliceLines = 8192;
+
+// The lines of a store as a scan reads them. A packed line is lent as an
+// array over the store's bytes, kept until the scan is done with it.
+class StoreLines : public LineSource
+{
+public:
+    explicit StoreLines(const LineStore &store)
+        : store(store)
+    { }
+    int lineCount() const override { return store.size(); }
+    const QByteArray &line(int index) const override
+    {
+        if (!store.isPacked(index))
+            return store.at(index);
+        const QByteArrayView bytes = store.view(index);
+        lent.push_back(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        return lent.back();
+    }
+
+private:
+    const LineStore &store;
+    mutable std::deque<QByteArray> lent;
+};
+
 constexpr quint32 PageSize = 1u << PageBits;
 constexpr quint32 MaxPages = 65535;
 
@@ -147,13 +175,59 @@ struct SyntaxList::ElementInfo
     int idKey = -1; // interned id, -1 for none
     int parentKey = -1; // interned parent name, -1 for none
     bool inert = false; // an empty pattern colours nothing
+    // The survey's bit of a byte that every match holds (see LineSurvey), 0
+    // when the element is looked for on every line.
+    quint64 needs = 0;
 };
 
 // A single element, or a run of consecutive keyword elements made of word
-// characters only, which are all found in one pass over the line's words.
+// characters only, whose hits the line survey has found.
 struct SyntaxList::ScanUnit
 {
     int element = -1; // the element, or -1 for a keyword run
+    int lastElement = -1; // the run's last element
+};
+
+// Sixteen bytes of a line, taken at once by the line survey. The compiler
+// turns the operations on them into vector instructions where the machine
+// has them.
+typedef uchar Bytes16 __attribute__((vector_size(16)));
+
+// Bit i set when byte i of the sixteen is a word character.
+inline quint32 wordMask(const Bytes16 &bytes)
+{
+    const Bytes16 lower = bytes | 0x20;
+    const Bytes16 word = Bytes16(Bytes16(lower - 'a') < 26) | Bytes16(Bytes16(bytes - '0') < 10);
+    // Each byte is 0 or 0xff: one bit of each, gathered by a multiplication
+    // into the top byte of each half.
+    quint64 half[2];
+    std::memcpy(half, &word, sizeof half);
+    const quint64 ones = 0x0101010101010101ull;
+    const quint64 gather = 0x0102040810204080ull;
+    return quint32(((half[0] & ones) * gather) >> 56)
+            | quint32(((half[1] & ones) * gather) >> 56) << 8;
+}
+
+inline bool anySet(const Bytes16 &bytes)
+{
+    quint64 half[2];
+    std::memcpy(half, &bytes, sizeof half);
+    return half[0] | half[1];
+}
+
+// One pass over a line's bytes before the elements are applied to it: it
+// finds the whole words that are plain keywords (of every keyword run at
+// once), and notes which of the bytes the other elements need appear on the
+// line. An element whose needed byte is missing has nothing to find there,
+// so the line is not searched for it.
+struct SyntaxList::LineSurvey
+{
+    // The bytes looked for, each sixteen times over; byte i has bit i.
+    // Elements needing any other byte are looked for on every line.
+    enum { MaxNeeded = 8 };
+    Bytes16 needed[MaxNeeded] = {};
+    int neededCount = 0;
+
     std::vector<QByteArray> words;
     std::vector<std::vector<int>> wordElements; // per word, its elements in order
     QHash<QByteArray, int> wordIndex;
@@ -161,6 +235,18 @@ struct SyntaxList::ScanUnit
     quint32 mask = 0;
     quint64 lengths[256] = {}; // per first byte, bit n: a word of length n (63: or more)
 
+    // The bit that stands for byte c on a line, 0 when c is not looked for.
+    quint64 need(uchar c)
+    {
+        for (int i = 0; i < neededCount; ++i) {
+            if (needed[i][0] == c)
+                return quint64(1) << i;
+        }
+        if (neededCount == MaxNeeded)
+            return 0;
+        needed[neededCount] = Bytes16{} + c;
+        return quint64(1) << neededCount++;
+    }
     void addWord(const QByteArray &w, int element)
     {
         const auto found = wordIndex.constFind(w);
@@ -202,12 +288,108 @@ struct SyntaxList::ScanUnit
         }
         return -1;
     }
+    void addHits(const char *s, int start, int end, std::vector<Hit> &hits) const
+    {
+        const int w = lookup(s + start, end - start);
+        if (w >= 0) {
+            for (const int j : wordElements[size_t(w)])
+                hits.push_back({j, start, end - start});
+        }
+    }
+
+    // Appends the keyword hits of the line to `hits`, element by element and
+    // each in the order of the line; returns the bits of the needed bytes
+    // that the line holds.
+    quint64 run(const QByteArray &line, std::vector<Hit> &hits) const
+    {
+        const char *s = line.constData();
+        const int n = int(line.size());
+        const bool findWords = !words.empty();
+        quint64 seen = 0;
+        int wordStart = -1; // the word that the bytes so far end in, -1 when none
+        for (int base = 0; base < n; base += 16) {
+            Bytes16 bytes;
+            if (n - base >= 16) {
+                std::memcpy(&bytes, s + base, 16);
+            } else {
+                // Padded with NULs: they are no word characters, and a
+                // needed NUL is at worst seen where there is none.
+                bytes = Bytes16{};
+                std::memcpy(&bytes, s + base, size_t(n - base));
+            }
+            seen |= neededIn(bytes);
+            if (!findWords)
+                continue;
+            // Where words begin, and where they end (after their last byte),
+            // against the byte before each.
+            const quint32 word = wordMask(bytes);
+            const quint32 before = (word << 1) | (wordStart >= 0 ? 1 : 0);
+            quint32 starts = word & ~before;
+            quint32 ends = ~word & before & 0xffff;
+            if (wordStart >= 0 && ends) {
+                addHits(s, wordStart, base + __builtin_ctz(ends), hits);
+                ends &= ends - 1;
+                wordStart = -1;
+            }
+            // The rest alternate, a start first.
+            for (; starts; starts &= starts - 1) {
+                const int start = base + __builtin_ctz(starts);
+                if (!ends) {
+                    wordStart = start;
+                    break;
+                }
+                addHits(s, start, base + __builtin_ctz(ends), hits);
+                ends &= ends - 1;
+            }
+        }
+        if (wordStart >= 0)
+            addHits(s, wordStart, n, hits);
+        sortByElement(hits);
+        return seen;
+    }
+
+    // The bits of the needed bytes among the sixteen.
+    quint64 neededIn(const Bytes16 &bytes) const
+    {
+        Bytes16 any = {};
+        for (int i = 0; i < neededCount; ++i)
+            any |= Bytes16(bytes == needed[i]);
+        if (!anySet(any))
+            return 0;
+        quint64 bits = 0;
+        for (int i = 0; i < neededCount; ++i) {
+            if (anySet(Bytes16(bytes == needed[i])))
+                bits |= quint64(1) << i;
+        }
+        return bits;
+    }
+
+    static void sortByElement(std::vector<Hit> &hits)
+    {
+        const auto byElement = [](const Hit &x, const Hit &y) { return x.element < y.element; };
+        if (hits.size() > 32) {
+            std::stable_sort(hits.begin(), hits.end(), byElement);
+            return;
+        }
+        for (size_t i = 1; i < hits.size(); ++i) {
+            const Hit h = hits[i];
+            size_t k = i;
+            for (; k > 0 && byElement(h, hits[k - 1]); --k)
+                hits[k] = hits[k - 1];
+            hits[k] = h;
+        }
+    }
 };
 
 // ---------------------------------------------------------------------------
 // SyntaxList
 
-SyntaxList::SyntaxList() = default;
+SyntaxList::SyntaxList()
+{
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &SyntaxList::colourSlice);
+}
+
 SyntaxList::~SyntaxList() = default;
 
 void SyntaxList::parse(const QString &text)
@@ -334,6 +516,7 @@ void SyntaxList::prepare()
     m_info.clear();
     m_info.resize(m_elements.size());
     m_units.clear();
+    m_survey = std::make_unique<LineSurvey>();
     for (size_t j = 0; j < m_elements.size(); ++j) {
         const SyntaxElement &e = m_elements[j];
         ElementInfo &info = m_info[j];
@@ -341,21 +524,27 @@ void SyntaxList::prepare()
         info.idKey = key(e.id);
         info.parentKey = key(e.parent);
         info.inert = e.start.isEmpty();
-        if (info.kind == SyntaxElement::Regex)
-            info.rx = std::make_unique<RegExp>(e.start, true);
         if (info.kind == SyntaxElement::Keyword && isPlainWord(e.start)) {
             if (m_units.empty() || m_units.back().element >= 0)
                 m_units.emplace_back();
-            m_units.back().addWord(e.start, int(j));
-        } else {
-            m_units.emplace_back();
-            m_units.back().element = int(j);
+            m_units.back().lastElement = int(j);
+            m_survey->addWord(e.start, int(j));
+            continue;
         }
+        m_units.emplace_back();
+        m_units.back().element = int(j);
+        // What a match needs: the opener (a keyword, the marker of a line
+        // element), or the run of characters every match of the expression
+        // holds. Its first byte is as good as any.
+        const QByteArray *needed = &e.start;
+        if (info.kind == SyntaxElement::Regex) {
+            info.rx = std::make_unique<RegExp>(e.start, true);
+            needed = &info.rx->requiredRun();
+        }
+        if (!needed->isEmpty())
+            info.needs = m_survey->need(uchar(needed->at(0)));
     }
-    for (ScanUnit &u : m_units) {
-        if (u.element < 0)
-            u.build();
-    }
+    m_survey->build();
     m_prepared = true;
 }
 
@@ -455,9 +644,20 @@ void SyntaxList::clearSpans()
     m_lines.clear();
     resetPool();
     m_hasTable = false;
+    m_coloured = 0;
+    m_slices.stop();
 }
 
 SyntaxSpanRange SyntaxList::lineSpans(int line) const
+{
+    // Colouring the lines is filling a cache: what a line's spans are does
+    // not depend on when they are found.
+    if (line >= m_coloured)
+        const_cast<SyntaxList *>(this)->colourThrough(line);
+    return storedSpans(line);
+}
+
+SyntaxSpanRange SyntaxList::storedSpans(int line) const
 {
     if (line < 0 || line >= m_lines.size())
         return SyntaxSpanRange();
@@ -470,7 +670,7 @@ SyntaxSpanRange SyntaxList::lineSpans(int line) const
 
 bool SyntaxList::hasMultiLineSpan(int line) const
 {
-    for (const SyntaxSpan &s : lineSpans(line)) {
+    for (const SyntaxSpan &s : storedSpans(line)) {
         if (s.multiLine())
             return true;
     }
@@ -558,7 +758,7 @@ public:
         }
         int k = first;
         for (; k < count; ++k) {
-            const SyntaxSpanRange old = list.lineSpans(k);
+            const SyntaxSpanRange old = list.storedSpans(k);
             oldSpans.assign(old.begin(), old.end());
             oldChildLeaves = list.m_lines[k].childLeaves;
             scratch.clear();
@@ -605,7 +805,7 @@ private:
             if (s.multiLine() && s.endCol() == -1 && !copied[size_t(s.element())])
                 return true;
         }
-        for (const SyntaxSpan &s : list.lineSpans(k + 1)) {
+        for (const SyntaxSpan &s : list.storedSpans(k + 1)) {
             if (s.multiLine() && s.startCol() == -1 && !copied[size_t(s.element())])
                 return true;
         }
@@ -671,54 +871,24 @@ private:
         const qint64 lineBudget = SyntaxList::lineStepBudget(int(line.size()));
         budget = lineBudget;
         regexLeft = regexElements;
+        hits.clear();
+        const quint64 seen = list.m_survey->run(line, hits);
+        auto hit = hits.cbegin();
         for (const ScanUnit &u : list.m_units) {
-            if (u.element < 0)
-                scanKeywords(u, k, line);
-            else
-                scanElement(u.element, k, line);
+            if (u.element >= 0) {
+                const quint64 needs = list.m_info[size_t(u.element)].needs;
+                scanElement(u.element, k, line, !needs || (seen & needs));
+                continue;
+            }
+            for (; hit != hits.cend() && hit->element <= u.lastElement; ++hit)
+                recordSingle(hit->element, k, hit->start, hit->start + hit->length);
         }
         maxLineSteps = std::max(maxLineSteps, lineBudget - std::max<qint64>(budget, 0));
     }
 
-    void scanKeywords(const ScanUnit &u, int k, const QByteArray &line)
-    {
-        hits.clear();
-        const char *s = line.constData();
-        const int n = int(line.size());
-        for (int i = 0; i < n;) {
-            if (!isWordChar(s[i])) {
-                ++i;
-                continue;
-            }
-            const int start = i;
-            while (i < n && isWordChar(s[i]))
-                ++i;
-            const int w = u.lookup(s + start, i - start);
-            if (w >= 0) {
-                for (const int j : u.wordElements[size_t(w)])
-                    hits.push_back({j, start, i - start});
-            }
-        }
-        if (hits.empty())
-            return;
-        // Element by element, each in the order of the line.
-        const auto byElement = [](const Hit &x, const Hit &y) { return x.element < y.element; };
-        if (hits.size() > 32) {
-            std::stable_sort(hits.begin(), hits.end(), byElement);
-        } else {
-            for (size_t i = 1; i < hits.size(); ++i) {
-                const Hit h = hits[i];
-                size_t k = i;
-                for (; k > 0 && byElement(h, hits[k - 1]); --k)
-                    hits[k] = hits[k - 1];
-                hits[k] = h;
-            }
-        }
-        for (const Hit &h : hits)
-            recordSingle(h.element, k, h.start, h.start + h.length);
-    }
-
-    void scanElement(int j, int k, const QByteArray &line)
+    // Applies element j to line k. Without `possible` the line lacks a byte
+    // that every match needs: only what reaches the line from above is left.
+    void scanElement(int j, int k, const QByteArray &line, bool possible)
     {
         const SyntaxElement &e = list.m_elements[size_t(j)];
         const ElementInfo &info = list.m_info[size_t(j)];
@@ -727,6 +897,8 @@ private:
         const int n = int(line.size());
         switch (info.kind) {
         case SyntaxElement::Keyword: {
+            if (!possible)
+                break;
             const int w = int(e.start.size());
             for (int p = find(line, e.start, 0); p >= 0; p = find(line, e.start, p + w)) {
                 if ((p == 0 || !isWordChar(line.at(p - 1)))
@@ -738,7 +910,10 @@ private:
         case SyntaxElement::Regex: {
             // All expressions of the line share its budget: each may take an
             // even share of what is left, and what it does not need passes on.
-            const qint64 share = std::max<qint64>(budget, 0) / std::max(regexLeft--, 1);
+            const int sharers = std::max(regexLeft--, 1);
+            if (!possible)
+                break; // it would take no steps
+            const qint64 share = std::max<qint64>(budget, 0) / sharers;
             qint64 mine = share;
             int pos = 0;
             int len = 0;
@@ -757,18 +932,19 @@ private:
             break;
         }
         case SyntaxElement::Line: {
-            const int p = find(line, e.start, 0);
+            const int p = possible ? find(line, e.start, 0) : -1;
             if (p >= 0)
                 recordSingle(j, k, p, n);
             break;
         }
         case SyntaxElement::Block:
-            scanBlock(j, k, line, e);
+            if (possible || !blocks[size_t(j)].active.empty() || copied[size_t(j)])
+                scanBlock(j, k, line, e, possible);
             break;
         }
     }
 
-    void scanBlock(int j, int k, const QByteArray &line, const SyntaxElement &e)
+    void scanBlock(int j, int k, const QByteArray &line, const SyntaxElement &e, bool possible)
     {
         if (copied[size_t(j)]) {
             // The edited line keeps the multi-line spans it had, and the
@@ -802,7 +978,7 @@ private:
                 ++i;
             }
         }
-        if (st.resumeLine > k)
+        if (st.resumeLine > k || !possible)
             return;
         const int olen = int(e.start.size());
         const int clen = int(e.end.size());
@@ -873,14 +1049,62 @@ private:
 
 void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
 {
+    m_store = nullptr;
+    m_slices.stop();
+    rescan(lines, edit);
+    const int count = lines.lineCount();
+    if (m_coloured < count) {
+        Scan scan(*this, lines, m_coloured, count - 1);
+        scan.run();
+        m_maxLineSteps = std::max(m_maxLineSteps, scan.maxLineSteps);
+        m_coloured = count;
+    }
+}
+
+void SyntaxList::highlight(const LineStore &lines, const EditRange *edit)
+{
+    m_store = &lines;
+    const StoreLines source(lines);
+    rescan(source, edit);
+    if (m_coloured < spanLines())
+        m_slices.start();
+    else
+        m_slices.stop();
+}
+
+bool SyntaxList::colourSlice()
+{
+    if (m_store && m_coloured < spanLines())
+        colourThrough(std::min(m_coloured + SliceLines, spanLines()) - 1);
+    if (m_coloured < spanLines())
+        return true;
+    m_slices.stop();
+    return false;
+}
+
+// Colours the lines from the first one not coloured down to `line` at least,
+// and on to a line that no stretch leaves.
+void SyntaxList::colourThrough(int line)
+{
+    if (!m_store || line < m_coloured || m_store->size() != spanLines())
+        return;
+    const StoreLines source(*m_store);
+    Scan scan(*this, source, m_coloured, std::min(line, spanLines() - 1));
+    m_coloured = scan.run() + 1;
+    m_maxLineSteps = std::max(m_maxLineSteps, scan.maxLineSteps);
+}
+
+void SyntaxList::rescan(const LineSource &lines, const EditRange *edit)
+{
     prepare();
     const int count = lines.lineCount();
 
     bool full = !edit || !m_hasTable;
     int d = 0;
+    int oldCount = 0;
     if (!full) {
         d = edit->endLine - edit->startLine;
-        const int oldCount = edit->inserted ? count - d : count + d;
+        oldCount = edit->inserted ? count - d : count + d;
         // A report that does not fit the table (never from the widget) is
         // answered with a full rescan rather than a guess.
         full = d < 0 || edit->startLine < 0 || oldCount != spanLines()
@@ -891,10 +1115,15 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
         resetPool();
         m_lines.assign(std::max(count, 0), LineEntry());
         m_hasTable = true;
-        Scan scan(*this, lines, 0, count - 1);
-        const int last = count > 0 ? scan.run() : -1;
-        m_maxLineSteps = scan.maxLineSteps;
-        Q_EMIT repaintLines(0, last);
+        m_coloured = 0;
+        m_maxLineSteps = 0;
+        // A text of one slice is coloured at once.
+        if ((!m_store || count <= SliceLines) && count > 0) {
+            Scan scan(*this, lines, 0, count - 1);
+            m_coloured = scan.run() + 1;
+            m_maxLineSteps = scan.maxLineSteps;
+        }
+        Q_EMIT repaintLines(0, count - 1);
         return;
     }
 
@@ -912,6 +1141,21 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
             m_lines.erase(startLine + 1, d);
         }
     }
+    // Not every line is coloured yet: the lines from the first one that is not
+    // are coloured afresh when their turn comes, whatever they held before.
+    const bool partly = m_coloured < oldCount;
+    if (partly) {
+        if (startLine >= m_coloured) {
+            Q_EMIT repaintLines(startLine, edit->inserted ? edit->endLine : startLine);
+            return;
+        }
+        if (edit->inserted)
+            m_coloured += d;
+        else
+            m_coloured = startLine + d < m_coloured ? m_coloured - d : startLine + 1;
+    } else {
+        m_coloured = count;
+    }
     // Is line i within the run of a block with a parent (which may have no
     // span there)?
     const auto inChildStretch = [this](int i, bool fromAbove) {
@@ -921,14 +1165,16 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
 
     std::vector<std::pair<int, SyntaxSpan>> copies;
     bool oneLine = false;
-    if (d == 0) {
+    // The elements that the fast path leaves unscanned would not be found on
+    // lines that are not coloured yet, should the rescan reach them.
+    if (d == 0 && !partly) {
         // An edit within one line keeps the line's multi-line spans when it
         // cannot have changed them; then only this line is rescanned.
         const QByteArray &T = lines.line(startLine);
         const int n = int(edit->text.size());
         const int x = edit->inserted ? edit->endCol : edit->startCol;
         oneLine = !inChildStretch(startLine, false);
-        for (const SyntaxSpan &span : lineSpans(startLine)) {
+        for (const SyntaxSpan &span : storedSpans(startLine)) {
             if (!oneLine)
                 break;
             if (!span.multiLine())
@@ -982,6 +1228,8 @@ void SyntaxList::highlight(const LineSource &lines, const EditRange *edit)
     scan.copies = std::move(copies);
     last = scan.run();
     m_maxLineSteps = scan.maxLineSteps;
+    if (partly)
+        m_coloured = std::max(m_coloured, last + 1);
 
     const qint64 waste = m_allocated - m_live;
     if (waste > m_live && waste > qint64(PageSize))

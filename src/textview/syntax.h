@@ -27,10 +27,12 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
 
+class LineStore;
 class RegExp;
 
 struct SyntaxElement
@@ -144,11 +146,23 @@ public:
     // whole text when `edit` is null or no span table exists. Emits
     // repaintLines(first, last) with the stretch it rescanned.
     void highlight(const LineSource &lines, const EditRange *edit);
+    // The same for the lines of a text widget, which stay in place until the
+    // next call: a whole text is coloured as it is shown instead, from the top
+    // down. lineSpans() colours every line up to the one it is asked for
+    // first, and the rest is coloured in slices between events (or by
+    // colourSlice()). The spans are the same either way.
+    void highlight(const LineStore &lines, const EditRange *edit);
+    // Colours the next slice of lines that are not coloured yet; false when
+    // every line is.
+    bool colourSlice();
+    // Lines from the top that are coloured (spanLines() when all are).
+    int colouredLines() const { return m_coloured; }
     // Drops every span and the table (spanLines() becomes 0).
     void clearSpans();
     bool hasSpanTable() const { return m_hasTable; }
     int spanLines() const { return int(m_lines.size()); }
-    // The spans of a line in list order; empty when the line is not below spanLines().
+    // The spans of a line in list order; empty when the line is not below
+    // spanLines(). Colours the lines down to it first when they are not yet.
     SyntaxSpanRange lineSpans(int line) const;
     // Records one stretch, applying the parent rule (see the .cpp).
     void addSpan(int firstLine, int startCol, int lastLine, int endCol, int element);
@@ -191,10 +205,15 @@ private:
     };
     struct ElementInfo;
     struct ScanUnit;
+    struct LineSurvey;
     class Scan;
     friend class Scan;
 
     void prepare();
+    void rescan(const LineSource &lines, const EditRange *edit);
+    // The spans stored for a line, coloured or not.
+    SyntaxSpanRange storedSpans(int line) const;
+    void colourThrough(int line);
     SyntaxSpan *spanPtr(quint32 addr) const;
     quint32 allocate(quint32 n);
     // Replaces the spans of a line; the flags stay unless given.
@@ -210,6 +229,7 @@ private:
     std::vector<SyntaxElement> m_elements;
     std::vector<ElementInfo> m_info; // compiled form, rebuilt when elements change
     std::vector<ScanUnit> m_units; // elements, or runs of plain keywords, in scan order
+    std::unique_ptr<LineSurvey> m_survey;
     bool m_prepared = false;
 
     bool m_hasForeground = false;
@@ -221,6 +241,12 @@ private:
     // One entry per line, kept as a gap buffer like the lines themselves, so
     // that adding or removing a line costs the same anywhere in the text.
     GapArray<LineEntry> m_lines;
+    // The lines above this one are coloured, and no stretch goes on from
+    // them below it: the lines from here down are coloured as from the top
+    // of a text. The rest are coloured from `m_store`, in slices.
+    int m_coloured = 0;
+    const LineStore *m_store = nullptr;
+    QTimer m_slices;
     qint64 m_maxLineSteps = 0;
     std::vector<std::unique_ptr<SyntaxSpan[]>> m_blocks;
     std::vector<SyntaxSpan *> m_pages; // page number -> start of its window

@@ -11,35 +11,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <deque>
 #include <utility>
 
 TextView::~TextView() = default;
 
 namespace {
-
-// The lines as the highlighter reads them: packed lines are lent as
-// temporaries that live for the call, so colouring leaves them packed.
-class LentLines : public LineSource
-{
-public:
-    explicit LentLines(const LineStore &store)
-        : store(store)
-    { }
-    int lineCount() const override { return store.size(); }
-    const QByteArray &line(int index) const override
-    {
-        if (!store.isPacked(index))
-            return store.at(index);
-        const QByteArrayView bytes = store.view(index);
-        lent.push_back(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        return lent.back();
-    }
-
-private:
-    const LineStore &store;
-    mutable std::deque<QByteArray> lent;
-};
 
 // Lines up to this length are coloured at every append.
 const int longLine = 65536;
@@ -1108,8 +1084,7 @@ void TextModel::highlight(const EditRange *range)
     // A syntax without elements colours nothing: no spans to keep.
     if (!syntax || syntax->elementCount() == 0)
         return;
-    const LentLines source(lines);
-    syntax->highlight(source, range);
+    syntax->highlight(lines, range);
 }
 
 bool TextModel::setSyntax(const QString &syntaxText)

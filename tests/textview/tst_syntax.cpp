@@ -1,3 +1,4 @@
+#include "textview/linestore.h"
 #include "textview/regexp.h"
 #include "textview/syntax.h"
 #include "textview/x11colors.h"
@@ -368,6 +369,41 @@ const char *const cSyntax = "keyword if blue\n"
                             "keyword FIXME red parent=comment\n"
                             "block \" \" magenta\n";
 
+// A long text of the given pieces, in lines of a few pieces each, so that
+// blocks run across many lines and across the slices of colouring.
+QByteArray longText(quint32 seed, int lineCount, const char *const *pieces, int pieceCount)
+{
+    QRandomGenerator rng(seed);
+    QByteArray text;
+    for (int line = 0; line < lineCount; ++line) {
+        if (line)
+            text += '\n';
+        for (int n = int(rng.bounded(5)); n > 0; --n)
+            text += pieces[rng.bounded(pieceCount)];
+    }
+    return text;
+}
+
+// Blocks inside blocks, and a regular expression.
+const char *const childSyntax = "block /* */ gray id=c\nblock { } blue id=b\n"
+                                "keyword if red parent=c\nblock a b red parent=b\n"
+                                "regex ^x+ green\n";
+
+const char *const longPieces[] = {"/*",  "*/",   "if ",  "x",      "FIXME ", "\"", "12 ",
+                                  "// ", "int ", "a b ", "size_t", "   ",    "{",  "}"};
+
+// The lines of a TestLines put into a line store in place, after an edit.
+void mirror(LineStore &store, const TestLines &lines, const EditRange &e)
+{
+    const int d = e.endLine - e.startLine;
+    if (e.inserted)
+        store.insertLines(e.startLine + 1, d);
+    else
+        store.removeLines(e.startLine + 1, d);
+    for (int i = e.startLine; i <= (e.inserted ? e.endLine : e.startLine); ++i)
+        store.at(i) = lines.line(i);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Edit>)
@@ -396,6 +432,10 @@ private slots:
     void regexElementsShareTheLineBudget();
     void unclosedChildBlocksStayLinear();
     void spansStayCompact();
+    void colouringAsShownMatchesFullPass_data();
+    void colouringAsShownMatchesFullPass();
+    void editsWhileColouringMatchFullPass_data();
+    void editsWhileColouringMatchFullPass();
 };
 
 void TestSyntax::parse_data()
@@ -904,6 +944,123 @@ void TestSyntax::spansStayCompact()
     QCOMPARE(list.spanCount(), qint64(20000) * 4);
     QVERIFY2(list.spanMemoryBytes() < base * 3,
              qPrintable(QString::number(list.spanMemoryBytes())));
+}
+
+void TestSyntax::colouringAsShownMatchesFullPass_data()
+{
+    QTest::addColumn<QString>("syntax");
+    QTest::addColumn<QByteArray>("text");
+    const QString c = QString::fromLatin1(cSyntax);
+    const int n = int(std::size(longPieces));
+    QTest::newRow("blocks across slices") << c << longText(1, 30000, longPieces, n);
+    // Long comments: few lines where no block goes on below.
+    QByteArray sparse;
+    for (int i = 0; i < 12; ++i)
+        sparse += "int a; /* FIXME\n" + QByteArray(3000 + 1000 * i, '\n') + "*/ if \"x\"\n";
+    QTest::newRow("long comments") << c << sparse;
+    QTest::newRow("unclosed at the end")
+            << c << longText(2, 20000, longPieces, n) + "\n/* no end\nint\n";
+    QTest::newRow("child blocks") << QString::fromLatin1(childSyntax)
+                                  << longText(3, 25000, longPieces, n);
+}
+
+// A text coloured as it is shown (a line far down first, then the rest in
+// slices) has the spans of one pass over the whole text.
+void TestSyntax::colouringAsShownMatchesFullPass()
+{
+    QFETCH(QString, syntax);
+    QFETCH(QByteArray, text);
+    LineStore store;
+    store.assignBlock(text);
+    SyntaxList list;
+    parseQuietly(list, syntax);
+    QSignalSpy repaint(&list, &SyntaxList::repaintLines);
+    list.highlight(store, nullptr);
+    QCOMPARE(repaint.size(), 1);
+    QCOMPARE(repaint.at(0).at(1).toInt(), store.size() - 1);
+    QCOMPARE(list.spanLines(), store.size());
+
+    TestLines lines(text);
+    SyntaxList full;
+    copyElements(list, full);
+    full.highlight(lines, nullptr);
+    const int far = store.size() * 2 / 3;
+    QVERIFY(list.colouredLines() < far);
+    const SyntaxSpanRange got = list.lineSpans(far);
+    const SyntaxSpanRange want = full.lineSpans(far);
+    QCOMPARE(got.size(), want.size());
+    for (int k = 0; k < got.size(); ++k)
+        QVERIFY(got[k] == want[k]);
+    QVERIFY(list.colouredLines() > far);
+    while (list.colourSlice()) { }
+    QCOMPARE(list.colouredLines(), store.size());
+    QCOMPARE(repaint.size(), 1); // nothing shown changes
+    ReferenceHighlighter ref(list);
+    ref.highlight(lines);
+    const QString diff = compareSpans(list, ref);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestSyntax::editsWhileColouringMatchFullPass_data()
+{
+    QTest::addColumn<QString>("syntax");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("c-like") << QString::fromLatin1(cSyntax) << 1u;
+    QTest::newRow("c-like 2") << QString::fromLatin1(cSyntax) << 2u;
+    QTest::newRow("child blocks") << QString::fromLatin1(childSyntax) << 3u;
+}
+
+// Edits above, at and below the last coloured line, between slices and
+// lines asked for, leave the spans of a full pass over the edited text.
+void TestSyntax::editsWhileColouringMatchFullPass()
+{
+    QFETCH(QString, syntax);
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    static const char *const pieces[] = {"/*", "*/", "\n", "if", " ", "x", "FIXME", "\"",
+                                         "{",  "}",  "//", "12", "a", "b", "\n\n"};
+    for (int round = 0; round < 12; ++round) {
+        const QByteArray text = longText(seed * 100 + quint32(round), 20000, longPieces,
+                                         int(std::size(longPieces)));
+        TestLines lines(text);
+        LineStore store;
+        store.assignBlock(text);
+        SyntaxList list;
+        parseQuietly(list, syntax);
+        list.highlight(store, nullptr);
+        for (int op = 0; op < 12; ++op) {
+            const int what = int(rng.bounded(4));
+            if (what == 0) {
+                list.colourSlice();
+                continue;
+            }
+            if (what == 1) {
+                list.lineSpans(int(rng.bounded(lines.lineCount())));
+                continue;
+            }
+            // Mostly near the last coloured line.
+            const int near = list.colouredLines() + int(rng.bounded(41)) - 20;
+            const int l1 = std::clamp(rng.bounded(3) ? near : int(rng.bounded(lines.lineCount())),
+                                      0, lines.lineCount() - 1);
+            const int c1 = int(rng.bounded(int(lines.line(l1).size()) + 1));
+            EditRange range;
+            if (rng.bounded(10) < 6 || lines.lineCount() < 2) {
+                range = lines.insert(l1, c1, pieces[rng.bounded(int(std::size(pieces)))]);
+            } else {
+                const int l2 = std::min(lines.lineCount() - 1, l1 + int(rng.bounded(3)));
+                const int c2 = l2 == l1 ? c1 + int(rng.bounded(int(lines.line(l1).size()) - c1 + 1))
+                                        : int(rng.bounded(int(lines.line(l2).size()) + 1));
+                range = lines.remove(l1, c1, l2, c2);
+            }
+            mirror(store, lines, range);
+            list.highlight(store, &range);
+        }
+        SyntaxList fresh;
+        copyElements(list, fresh);
+        fresh.highlight(lines, nullptr);
+        const QString diff = compareLists(list, fresh);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("round %1: ").arg(round) + diff));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSyntax)
