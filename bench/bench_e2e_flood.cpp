@@ -64,15 +64,6 @@ struct Round
     double worstDelayMs = -1;
 };
 
-double medianOf(const std::vector<Round> &rounds, double Round::*field)
-{
-    std::vector<double> values;
-    for (const Round &r : rounds)
-        if (r.*field >= 0)
-            values.push_back(r.*field);
-    return values.empty() ? -1 : bench::median(values);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,8 +200,8 @@ int main(int argc, char **argv)
             dialog->closePressed();
         });
 
-        const double shown = medianOf(oursRounds, &Round::shownMs);
-        const double peerShown = medianOf(peerRounds, &Round::shownMs);
+        const double shown = bench::medianOf(oursRounds, &Round::shownMs);
+        const double peerShown = bench::medianOf(peerRounds, &Round::shownMs);
         const QByteArray lines = QByteArray::number(count);
         bench::timeLine(QByteArray("flood e2e: double click to --complete! on screen, seq 1 " + lines)
                                 .constData(),
@@ -218,9 +209,9 @@ int main(int argc, char **argv)
                         "< 1000 ms; <= 0.1x the QPlainTextEdit program");
         bench::timeLine("flood e2e: the same beside its floor", shown, "seq | cat", floorMs,
                         "(floor: the output alone)");
-        bench::timeLine("flood e2e: worst event-loop delay", medianOf(oursRounds, &Round::worstDelayMs),
-                        "QProcess+QPlainTextEdit", medianOf(peerRounds, &Round::worstDelayMs),
-                        "< 50 ms");
+        bench::timeLine("flood e2e: worst event-loop delay",
+                        bench::medianOf(oursRounds, &Round::worstDelayMs), "QProcess+QPlainTextEdit",
+                        bench::medianOf(peerRounds, &Round::worstDelayMs), "< 50 ms");
         return shown > 0 ? 0 : 1;
     });
 }

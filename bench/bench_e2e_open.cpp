@@ -37,15 +37,6 @@ struct Round
     double qt = -1;
 };
 
-double medianOf(const std::vector<Round> &rounds, double Round::*field)
-{
-    std::vector<double> values;
-    for (const Round &r : rounds)
-        if (r.*field >= 0)
-            values.push_back(r.*field);
-    return values.empty() ? -1 : bench::median(values);
-}
-
 void snap(xbench::XDriver &x, const char *name)
 {
     if (!qEnvironmentVariableIsEmpty("BENCH_E2E_SNAP"))
@@ -202,13 +193,13 @@ int main(int argc, char **argv)
         }
         e2e::inMain([] { e2e::Workbench::closeEditors(); });
 
-        const double shown = medianOf(results, &Round::ours);
+        const double shown = bench::medianOf(results, &Round::ours);
         const QByteArray figure = "open e2e: double click to first coloured frame, "
                 + QByteArray::number(lineCount) + "-line C file";
         bench::timeLine(figure.constData(), shown,
-                        "vim in xterm (:e)", medianOf(results, &Round::vim), "<= 1x vim in xterm");
+                        "vim in xterm (:e)", bench::medianOf(results, &Round::vim), "<= 1x vim in xterm");
         bench::timeLine("open e2e: the same beside the Qt probe", shown, "QPlainTextEdit",
-                        medianOf(results, &Round::qt), "faster than QPlainTextEdit");
+                        bench::medianOf(results, &Round::qt), "faster than QPlainTextEdit");
         return shown > 0 ? 0 : 1;
     });
 }

@@ -30,6 +30,17 @@ inline double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The median of one figure over the rounds that measured it (those where it
+// is not negative); -1 when none did.
+template<typename Round> double medianOf(const std::vector<Round> &rounds, double Round::*field)
+{
+    std::vector<double> values;
+    for (const Round &r : rounds)
+        if (r.*field >= 0)
+            values.push_back(r.*field);
+    return values.empty() ? -1 : median(values);
+}
+
 // The time since the timer started, in ms.
 inline double elapsedMs(const QElapsedTimer &timer)
 {

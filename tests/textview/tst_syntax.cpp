@@ -404,6 +404,19 @@ void mirror(LineStore &store, const TestLines &lines, const EditRange &e)
         store.at(i) = lines.line(i);
 }
 
+// A random edit at (l1, c1): mostly an insertion of one of the pieces, else a
+// removal reaching at most two lines further.
+EditRange randomEdit(TestLines &lines, QRandomGenerator &rng, int l1, int c1,
+                     const char *const *pieces, int pieceCount)
+{
+    if (rng.bounded(10) < 6 || lines.lineCount() < 2)
+        return lines.insert(l1, c1, pieces[rng.bounded(pieceCount)]);
+    const int l2 = std::min(lines.lineCount() - 1, l1 + int(rng.bounded(3)));
+    const int c2 = l2 == l1 ? c1 + int(rng.bounded(int(lines.line(l1).size()) - c1 + 1))
+                            : int(rng.bounded(int(lines.line(l2).size()) + 1));
+    return lines.remove(l1, c1, l2, c2);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Edit>)
@@ -769,18 +782,10 @@ void TestSyntax::randomEditsMatchReference()
     ReferenceHighlighter ref(list);
 
     for (int k = 0; k < 400; ++k) {
-        EditRange range;
         const QByteArray before = lines.lines.join('\n');
         const int l1 = rng.bounded(lines.lineCount());
         const int c1 = rng.bounded(int(lines.line(l1).size()) + 1);
-        if (rng.bounded(10) < 6 || lines.lineCount() < 2) {
-            range = lines.insert(l1, c1, pieces[rng.bounded(int(std::size(pieces)))]);
-        } else {
-            const int l2 = std::min(lines.lineCount() - 1, l1 + int(rng.bounded(3)));
-            const int c2 = l2 == l1 ? c1 + int(rng.bounded(int(lines.line(l1).size()) - c1 + 1))
-                                    : int(rng.bounded(int(lines.line(l2).size()) + 1));
-            range = lines.remove(l1, c1, l2, c2);
-        }
+        const EditRange range = randomEdit(lines, rng, l1, c1, pieces, int(std::size(pieces)));
         list.highlight(lines, &range);
         SyntaxList fresh;
         copyElements(list, fresh);
@@ -1043,15 +1048,7 @@ void TestSyntax::editsWhileColouringMatchFullPass()
             const int l1 = std::clamp(rng.bounded(3) ? near : int(rng.bounded(lines.lineCount())),
                                       0, lines.lineCount() - 1);
             const int c1 = int(rng.bounded(int(lines.line(l1).size()) + 1));
-            EditRange range;
-            if (rng.bounded(10) < 6 || lines.lineCount() < 2) {
-                range = lines.insert(l1, c1, pieces[rng.bounded(int(std::size(pieces)))]);
-            } else {
-                const int l2 = std::min(lines.lineCount() - 1, l1 + int(rng.bounded(3)));
-                const int c2 = l2 == l1 ? c1 + int(rng.bounded(int(lines.line(l1).size()) - c1 + 1))
-                                        : int(rng.bounded(int(lines.line(l2).size()) + 1));
-                range = lines.remove(l1, c1, l2, c2);
-            }
+            const EditRange range = randomEdit(lines, rng, l1, c1, pieces, int(std::size(pieces)));
             mirror(store, lines, range);
             list.highlight(store, &range);
         }
