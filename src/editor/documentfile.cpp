@@ -2,6 +2,7 @@
 
 #include "common/encoding.h"
 #include "common/filesys.h"
+#include "common/largepages.h"
 #include "textview/textmodel.h"
 
 #include <algorithm>
@@ -296,6 +297,7 @@ bool read(const QString &path, QByteArray *bytes)
     }
     // One read more than the size finds the end (or a file that grew).
     QByteArray data(S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : 65536, Qt::Uninitialized);
+    preferLargePages(data.data(), size_t(data.size()));
     qsizetype used = 0;
     for (;;) {
         if (used == data.size())

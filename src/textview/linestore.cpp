@@ -1,5 +1,7 @@
 #include "textview/linestore.h"
 
+#include "common/largepages.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -49,12 +51,24 @@ QByteArray *LineStore::newLine() const
         freeSlots.pop_back();
         return new (slot) QByteArray;
     }
-    if (chunks.empty() || chunkUsed == chunkSlots) {
+    if (chunks.empty() || chunkUsed == chunkSize) {
         chunks.emplace_back(new unsigned char[sizeof(QByteArray) * chunkSlots]);
         chunkUsed = 0;
+        chunkSize = chunkSlots;
     }
     void *slot = chunks.back().get() + sizeof(QByteArray) * size_t(chunkUsed++);
     return new (slot) QByteArray;
+}
+
+void LineStore::reserveLines(int n)
+{
+    if (n <= chunkSlots || (!chunks.empty() && chunkSize - chunkUsed >= n))
+        return;
+    const size_t bytes = sizeof(QByteArray) * size_t(n);
+    chunks.emplace_back(new unsigned char[bytes]);
+    preferLargePages(chunks.back().get(), bytes);
+    chunkUsed = 0;
+    chunkSize = n;
 }
 
 void LineStore::deleteLine(QByteArray *line)
@@ -152,6 +166,7 @@ void LineStore::clear()
     gapStart = 0;
     chunks.clear();
     chunkUsed = 0;
+    chunkSize = 0;
     freeSlots.clear();
     freeSlots.shrink_to_fit();
     segments.clear();
@@ -185,6 +200,7 @@ void LineStore::reserveGap(int n)
     auto *bigger = static_cast<Entry *>(std::malloc(sizeof(Entry) * size_t(newCapacity)));
     if (!bigger)
         throw std::bad_alloc();
+    preferLargePages(bigger, sizeof(Entry) * size_t(newCapacity));
     const int tail = count - gapStart;
     if (table) {
         std::memcpy(bigger, table, sizeof(Entry) * size_t(gapStart));
@@ -288,6 +304,7 @@ void LineStore::assignBlock(QByteArray block)
     if (lines > INT_MAX / 2)
         throw std::bad_alloc();
     reserveGap(int(lines));
+    reserveLines(int(lines));
     QByteArray::DataPointer &shared = block.data_ptr();
     qsizetype start = 0;
     for (;;) {

@@ -94,6 +94,8 @@ private:
     // The QByteArray objects of the lines live in chunks, so that a large text
     // costs no heap block per line.
     QByteArray *newLine() const;
+    // A chunk of n slots at least for the next lines.
+    void reserveLines(int n);
     void deleteLine(QByteArray *line);
     void deleteEntry(Entry e);
 
@@ -104,6 +106,7 @@ private:
 
     mutable std::vector<std::unique_ptr<unsigned char[]>> chunks;
     mutable int chunkUsed = 0; // slots handed out from the last chunk
+    mutable int chunkSize = 0; // slots of the last chunk
     mutable std::vector<QByteArray *> freeSlots;
 
     std::vector<Segment> segments;
