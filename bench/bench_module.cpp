@@ -174,27 +174,9 @@ Times measure(const QString &dir, const char *name, const char *mode)
     const QByteArray folder = QFile::encodeName(dir);
     std::vector<double> loads, rounds, ones;
     for (int run = 0; run < runs; ++run) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            std::exit(1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const char *argv[] = {self.constData(), "--child", folder.constData(), name, mode, nullptr};
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, self.constData(), &actions, nullptr,
-                                        const_cast<char **>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
         QByteArray output;
-        char buffer[256];
-        ssize_t got;
-        while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-            output.append(buffer, got);
-        close(out[0]);
-        int status = 0;
-        if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)
-            || WEXITSTATUS(status) != 0) {
+        if (!bench::childOutput(self.constData(), {"--child", folder.constData(), name, mode},
+                                &output)) {
             std::fprintf(stderr, "bench_module: the %s run of %s failed\n", mode, name);
             std::exit(1);
         }

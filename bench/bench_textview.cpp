@@ -282,31 +282,11 @@ int runLongLine(QApplication &app, int bytes)
 std::map<std::string, double> runChild(const char *self, const std::vector<std::string> &args)
 {
     std::map<std::string, double> figures;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return figures;
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(self));
+    std::vector<const char *> argv;
     for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execv(self, argv.data());
-        _exit(255);
-    }
-    close(pipeFds[1]);
+        argv.push_back(a.c_str());
     QByteArray output;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        output.append(buffer, n);
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    bench::childOutput(self, argv, &output);
     for (const QByteArray &line : output.split('\n')) {
         const QList<QByteArray> parts = line.split('\t');
         if (parts.size() == 3 && parts[0] == "FIG")

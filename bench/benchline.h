@@ -111,6 +111,36 @@ inline double commandMs(std::initializer_list<const char *> command, int runs = 
     return times.at(times.size() / 2);
 }
 
+// Runs the program (a path) with the arguments and collects what it writes
+// to its standard output; false when it cannot run or does not exit with 0.
+inline bool childOutput(const char *program, const std::vector<const char *> &args,
+                        QByteArray *output)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program));
+    for (const char *arg : args)
+        argv.push_back(const_cast<char *>(arg));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        output->append(buffer, got);
+    close(out[0]);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+            && WEXITSTATUS(status) == 0;
+}
+
 // "12.3 ms", with more digits for small values.
 inline QByteArray ms(double value)
 {

@@ -20,6 +20,7 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -808,12 +809,7 @@ void ColorTextWidget::paintLine(int line)
     if (closeParenLine == line)
         takeIndex(closeParenCol);
     if (text_->hasSelection) {
-        int sl = text_->anchorLine, sc = text_->anchorCol;
-        int el = text_->headLine, ec = text_->headCol;
-        if (el < sl || (el == sl && ec < sc)) {
-            std::swap(sl, el);
-            std::swap(sc, ec);
-        }
+        const auto [sl, sc, el, ec] = orderedSelection();
         if (line >= sl && line <= el) {
             if (line == sl)
                 takeIndex(sc);
@@ -826,6 +822,17 @@ void ColorTextWidget::paintLine(int line)
         }
     }
     scheduleRows(line, first, last);
+}
+
+std::array<int, 4> ColorTextWidget::orderedSelection() const
+{
+    int sl = text_->anchorLine, sc = text_->anchorCol;
+    int el = text_->headLine, ec = text_->headCol;
+    if (el < sl || (el == sl && ec < sc)) {
+        std::swap(sl, el);
+        std::swap(sc, ec);
+    }
+    return {sl, sc, el, ec};
 }
 
 std::pair<int, int> ColorTextWidget::linesInView() const
@@ -1103,12 +1110,7 @@ bool ColorTextWidget::composeRow(QPainter &painter, int lineNumber, int y, int o
     int selEnd = 0;
     bool selected = false;
     if (text_->hasSelection) {
-        int sl = text_->anchorLine, sc = text_->anchorCol;
-        int el = text_->headLine, ec = text_->headCol;
-        if (el < sl || (el == sl && ec < sc)) {
-            std::swap(sl, el);
-            std::swap(sc, ec);
-        }
+        const auto [sl, sc, el, ec] = orderedSelection();
         if (lineNumber >= sl && lineNumber <= el) {
             int from = 0;
             int to = 0;

@@ -22,6 +22,7 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -324,6 +325,8 @@ private:
     void setWidgetBackground(const QColor &color);
     void scheduleLine(int line);
     void scheduleRows(int line, int firstRow, int lastRow);
+    // The selection's ends, the earlier first: line and column of each.
+    std::array<int, 4> orderedSelection() const;
     // Every repaint of the viewport is asked for here: at once, or with the
     // next frame while output is paced.
     void updateViewport(const QRect &rect);

@@ -17,6 +17,19 @@ TextView::~TextView() = default;
 
 namespace {
 
+EditRange editRange(bool inserted, int startLine, int startCol, int endLine, int endCol,
+                    const QByteArray &text)
+{
+    EditRange range;
+    range.inserted = inserted;
+    range.startLine = startLine;
+    range.startCol = startCol;
+    range.endLine = endLine;
+    range.endCol = endCol;
+    range.text = text;
+    return range;
+}
+
 // Lines up to this length are coloured at every append.
 const int longLine = 65536;
 // Display-column checkpoints stand this many characters apart, on lines at
@@ -519,13 +532,7 @@ void TextModel::insertInternal(const QByteArray &text, bool recordUndo, bool may
         cursorCol = lastPiece;
     }
 
-    EditRange range;
-    range.inserted = true;
-    range.startLine = startLine;
-    range.startCol = startCol;
-    range.endLine = cursorLine;
-    range.endCol = cursorCol;
-    range.text = text;
+    const EditRange range = editRange(true, startLine, startCol, cursorLine, cursorCol, text);
     // Appends at the end of the text leave every line's beginning as it was.
     if (!packAppends)
         columnsEdited(range);
@@ -634,13 +641,7 @@ void TextModel::removeText(int line1, int col1, int line2, int col2, bool record
     cursorLine = sl;
     cursorCol = sc;
 
-    EditRange range;
-    range.inserted = false;
-    range.startLine = sl;
-    range.startCol = sc;
-    range.endLine = el;
-    range.endCol = ec;
-    range.text = removed;
+    const EditRange range = editRange(false, sl, sc, el, ec, removed);
     columnsEdited(range);
     notifyEdit(&range);
     const bool viewChanged = fitViewToEdit(el > sl);
