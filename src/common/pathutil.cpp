@@ -432,6 +432,12 @@ void expandVariables(QString &path)
     }
 }
 
+bool isBackupName(const QString &name)
+{
+    return name.startsWith(QLatin1String(backupPrefix))
+            || name.startsWith(QLatin1String(temporaryBackupPrefix));
+}
+
 QString userDirectory()
 {
     QString home = environmentValue(QStringLiteral("HOME"));

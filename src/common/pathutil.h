@@ -44,6 +44,14 @@ void expandVariables(QString &path);
 // UTF-8 (common/encoding.h) is a character of its own.
 bool wildcardMatch(const QString &pattern, const QString &name);
 
+// The editor's crash backups lie beside the document: the backup is named
+// ".~ " followed by the document's name, and a backup is written first to a
+// temporary file named ".~T " followed by it, which is no document's backup.
+inline constexpr char backupPrefix[] = ".~ ";
+inline constexpr char temporaryBackupPrefix[] = ".~T ";
+// Whether a bare name is the name of either kind of backup.
+bool isBackupName(const QString &name);
+
 // The per-user folder, $HOME/.velmorand (no trailing "/").
 QString userDirectory();
 

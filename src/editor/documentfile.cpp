@@ -3,12 +3,12 @@
 #include "common/encoding.h"
 #include "common/filesys.h"
 #include "common/largepages.h"
+#include "common/pathutil.h"
 #include "textview/textmodel.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -96,26 +96,11 @@ QByteArray prefixedName(const QString &path, const char *prefix)
     return bytes.left(slash + 1) + prefix + bytes.mid(slash + 1);
 }
 
-bool ownRegularFile(const QByteArray &name, timespec *modified)
+bool ownRegularFile(const QByteArray &name)
 {
     struct stat info;
-    if (::lstat(name.constData(), &info) != 0)
-        return false;
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    *modified = info.st_mtim;
-    return true;
-}
-
-bool later(const timespec &a, const timespec &b)
-{
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
-bool exists(const QByteArray &name)
-{
-    struct stat info;
-    return ::lstat(name.constData(), &info) == 0;
+    return ::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid();
 }
 
 } // namespace
@@ -380,30 +365,18 @@ QString absolutePath(const QString &path)
 
 QByteArray backupName(const QString &path)
 {
-    return prefixedName(path, ".~ ");
+    return prefixedName(path, backupPrefix);
 }
 
 QByteArray temporaryBackupName(const QString &path)
 {
-    return prefixedName(path, ".~ T");
-}
-
-bool backupsExist(const QString &path)
-{
-    return exists(backupName(path)) || exists(temporaryBackupName(path));
+    return prefixedName(path, temporaryBackupPrefix);
 }
 
 QByteArray restoreCandidate(const QString &path)
 {
     const QByteArray backup = backupName(path);
-    const QByteArray temporary = temporaryBackupName(path);
-    timespec backupTime = {0, 0};
-    timespec temporaryTime = {0, 0};
-    const bool haveBackup = ownRegularFile(backup, &backupTime);
-    const bool haveTemporary = ownRegularFile(temporary, &temporaryTime);
-    if (haveTemporary && (!haveBackup || !later(temporaryTime, backupTime)))
-        return temporary;
-    return haveBackup ? backup : QByteArray();
+    return ownRegularFile(backup) ? backup : QByteArray();
 }
 
 bool writeBackup(const QString &path, const TextSnapshot &text)
@@ -424,7 +397,8 @@ bool writeBackup(const QString &path, const TextSnapshot &text)
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeText(fd, text);
+    bool ok = ::fchmod(fd, mode) == 0 && writeText(fd, text)
+            && (::fdatasync(fd) == 0 || errno == EINVAL);
     if (!closeChecked(fd))
         ok = false;
     if (ok && ::rename(temporary.constData(), backup.constData()) != 0)

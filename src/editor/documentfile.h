@@ -127,23 +127,22 @@ bool isWritable(const QString &path);
 // with no links resolved).
 QString absolutePath(const QString &path);
 
-// The backup of path: ".~ " before its base name; the temporary backup:
-// ".~ T" before it.
+// The backup of path: backupPrefix before its base name; the temporary file
+// a backup is written to: temporaryBackupPrefix before it (common/pathutil.h).
 QByteArray backupName(const QString &path);
 QByteArray temporaryBackupName(const QString &path);
 
-// Whether either backup file of path exists (of any kind).
-bool backupsExist(const QString &path);
-
-// The backup to restore path from: among the backups that are regular files
-// owned by the user, the temporary one unless it is newer than the backup.
-// Empty when neither qualifies.
+// The backup to restore path from: the backup when it is a regular file owned
+// by the user; empty otherwise. A temporary backup is never one: it is only
+// ever whole once it has become the backup, so one left behind is a backup
+// that was cut short.
 QByteArray restoreCandidate(const QString &path);
 
 // Writes a backup of path holding the lines joined by line feeds: the bytes go
 // to the temporary backup (created afresh with the document's permission bits,
-// never through a link), which then replaces the backup. A failed backup leaves
-// no temporary file. False on failure.
+// never through a link) and reach the disk before it replaces the backup, so
+// the backup is always a whole text. A failed backup leaves no temporary file.
+// False on failure.
 bool writeBackup(const QString &path, const TextSnapshot &text);
 
 // Deletes both backup files of path (a link as a link).

@@ -2,6 +2,7 @@
 
 #include "common/globals.h"
 #include "common/encoding.h"
+#include "common/pathutil.h"
 #include "common/pixmaps.h"
 #include "common/textutil.h"
 #include "common/waitcursor.h"
@@ -727,8 +728,7 @@ ListItem *ListFolder::makeEntryRow(const DirEntry &entry, int folder, bool *hidd
         *hidden = module && module->isHiddenDirectory(entry.name);
         return *hidden ? nullptr : ListFolder::createAt(listView(), this, path, location);
     }
-    *hidden = (module && module->isHiddenFile(entry.name))
-            || entry.name.startsWith(QLatin1String(".~ "));
+    *hidden = (module && module->isHiddenFile(entry.name)) || isBackupName(entry.name);
     return *hidden ? nullptr : ListItem::createAt(listView(), this, path, location);
 }
 

@@ -292,7 +292,7 @@ public:
     bool hasConfirmedListing() const { return listing != nullptr; }
 
     // Adds a row for the entry at path (inside this folder) unless the module
-    // hides its name (or it is an editor backup, ".~ "); false for a hidden
+    // hides its name (or it is an editor backup); false for a hidden
     // name, true otherwise (also when the entry vanished and no row was made).
     bool addEntry(const QString &path);
 

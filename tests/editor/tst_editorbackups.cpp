@@ -53,6 +53,8 @@ private Q_SLOTS:
     void backupIsPrivateAndNeverFollowsLinks();
     void restoreQuestion_data();
     void restoreQuestion();
+    void backupsOfNamesAlike_data();
+    void backupsOfNamesAlike();
     void restoreOffersOnlyOwnRegularFiles();
     void failedRestoreKeepsBackups();
     void otherWindowOfTheFileKeepsItsBackup();
@@ -65,7 +67,7 @@ void TestEditorBackups::eleventhChangeWritesBackup()
     QuorShell *window = open(path);
     const QByteArray backup = docs->path().toLocal8Bit() + "/.~ main.c";
     QCOMPARE(DocumentFile::backupName(path), backup);
-    QCOMPARE(DocumentFile::temporaryBackupName(path), docs->path().toLocal8Bit() + "/.~ Tmain.c");
+    QCOMPARE(DocumentFile::temporaryBackupName(path), docs->path().toLocal8Bit() + "/.~T main.c");
 
     type(window, QByteArray(10, 'a'));
     window->flushBackups();
@@ -484,31 +486,26 @@ void TestEditorBackups::restoreQuestion_data()
 {
     QTest::addColumn<bool>("withBackup");
     QTest::addColumn<bool>("withTemporary");
-    QTest::addColumn<int>("temporaryAge"); // seconds the temporary is newer than the backup
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("answer"); // empty: no question
     QTest::addColumn<QByteArray>("loaded");
 
+    // A temporary backup is one whose writing was cut short: it is never
+    // restored, only removed with the backups.
     QTest::newRow("only the temporary")
-            << false << true << 0 << QStringLiteral("Restore") << QByteArray("temporary");
+            << false << true << QString() << QByteArray("document");
     QTest::newRow("only the backup")
-            << true << false << 0 << QStringLiteral("Restore") << QByteArray("backup");
-    QTest::newRow("temporary older")
-            << true << true << -5 << QStringLiteral("Restore") << QByteArray("temporary");
-    QTest::newRow("same time takes the temporary")
-            << true << true << 0 << QStringLiteral("Restore") << QByteArray("temporary");
-    QTest::newRow("temporary newer")
-            << true << true << 5 << QStringLiteral("Restore") << QByteArray("backup");
-    QTest::newRow("Ignore") << true << true << 0 << QStringLiteral("Ignore")
+            << true << false << QStringLiteral("Restore") << QByteArray("backup");
+    QTest::newRow("both") << true << true << QStringLiteral("Restore") << QByteArray("backup");
+    QTest::newRow("Ignore") << true << true << QStringLiteral("Ignore")
                             << QByteArray("document");
 }
 
-// Restore writes the chosen backup into the document itself; the load then
-// removes both backups.
+// Restore writes the backup into the document itself; the load then removes
+// both backup files.
 void TestEditorBackups::restoreQuestion()
 {
     QFETCH(bool, withBackup);
     QFETCH(bool, withTemporary);
-    QFETCH(int, temporaryAge);
     QFETCH(QString, answer);
     QFETCH(QByteArray, loaded);
     const QString path = doc("r.txt");
@@ -517,31 +514,91 @@ void TestEditorBackups::restoreQuestion()
     const ino_t inode = inodeOf(path);
     const QByteArray backup = DocumentFile::backupName(path);
     const QByteArray temporary = DocumentFile::temporaryBackupName(path);
-    if (withBackup) {
-        QVERIFY(writeFile(QFile::decodeName(backup), "backup"));
-        QVERIFY(setTime(backup, 1000000));
-    }
+    // The temporary file is the older one, as when a backup written earlier
+    // was being replaced.
     if (withTemporary) {
         QVERIFY(writeFile(QFile::decodeName(temporary), "temporary"));
-        QVERIFY(setTime(temporary, 1000000 + temporaryAge));
+        QVERIFY(setTime(temporary, 1000000));
+    }
+    if (withBackup) {
+        QVERIFY(writeFile(QFile::decodeName(backup), "backup"));
+        QVERIFY(setTime(backup, 1000005));
     }
 
-    prompter->answerMessage(answer);
+    if (!answer.isEmpty())
+        prompter->answerMessage(answer);
     QuorShell *window = open(path);
-    QCOMPARE(prompter->messageLog(),
-             QStringList{QStringLiteral(
-                     "Warning|Backup File Detected|A backup file was detected for this data\n"
-                     "file.  This means that Velmorand closed\nunexpectedly while this file was "
-                     "open and\ncontained unsaved data.  You can either\nrestore this file from "
-                     "the backup or\nignore and remove the backup and load\nthe file from the "
-                     "last save.|Restore/Ignore")});
-    QCOMPARE(prompter->asked.at(0).message.defaultButton, 0);
-    QCOMPARE(prompter->asked.at(0).message.escapeButton, 1);
+    QStringList asked;
+    if (!answer.isEmpty()) {
+        asked.append(QStringLiteral(
+                "Warning|Backup File Detected|A backup file was detected for this data\n"
+                "file.  This means that Velmorand closed\nunexpectedly while this file was "
+                "open and\ncontained unsaved data.  You can either\nrestore this file from "
+                "the backup or\nignore and remove the backup and load\nthe file from the "
+                "last save.|Restore/Ignore"));
+    }
+    QCOMPARE(prompter->messageLog(), asked);
+    if (!answer.isEmpty()) {
+        QCOMPARE(prompter->asked.at(0).message.defaultButton, 0);
+        QCOMPARE(prompter->asked.at(0).message.escapeButton, 1);
+    }
     QCOMPARE(window->textWidget()->textBytes(), loaded);
     QCOMPARE(readFile(path), loaded);
     QCOMPARE(inodeOf(path), inode);
+    QVERIFY(window->isSaved());
     QVERIFY(!exists(backup));
     QVERIFY(!exists(temporary));
+}
+
+void TestEditorBackups::backupsOfNamesAlike_data()
+{
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("other");
+    QTest::newRow("T before the name") << QStringLiteral("Test.doc") << QStringLiteral("est.doc");
+    QTest::newRow("the other way round") << QStringLiteral("est.doc") << QStringLiteral("Test.doc");
+    QTest::newRow("blanks") << QStringLiteral("T my notes.txt") << QStringLiteral(" my notes.txt");
+    QTest::newRow("blanks, the other way round")
+            << QStringLiteral(" my notes.txt") << QStringLiteral("T my notes.txt");
+}
+
+// Documents whose names differ by a "T" before them: while one of them holds
+// a backup of unsaved changes, the other opens, is backed up, saved and closed
+// without a question and without touching that backup, which restores the
+// changes later.
+void TestEditorBackups::backupsOfNamesAlike()
+{
+    QFETCH(QString, edited);
+    QFETCH(QString, other);
+    QVERIFY(writeFile(doc(edited), "edited\n"));
+    QVERIFY(writeFile(doc(other), "other\n"));
+    QuorShell *first = open(doc(edited));
+    type(first, QByteArray(11, 'e'));
+    first->flushBackups();
+    const QByteArray backup = DocumentFile::backupName(doc(edited));
+    const QByteArray changed = QByteArray(11, 'e') + "edited\n";
+    QCOMPARE(readFile(QFile::decodeName(backup)), changed);
+
+    QuorShell *second = open(doc(other));
+    QVERIFY(prompter->asked.isEmpty());
+    QCOMPARE(second->textWidget()->textBytes(), QByteArray("other\n"));
+    type(second, QByteArray(11, 'o'));
+    second->flushBackups();
+    QVERIFY(exists(DocumentFile::backupName(doc(other))));
+    QVERIFY(second->saveFile());
+    QVERIFY(second->closeEditor());
+    finishClosing();
+    QCOMPARE(readFile(doc(other)), QByteArray(11, 'o') + "other\n");
+    QCOMPARE(readFile(QFile::decodeName(backup)), changed);
+
+    // The first window goes as in a crash: its backup stays and restores it.
+    first->textWidget()->setReadOnly(true);
+    delete first;
+    QCOMPARE(readFile(QFile::decodeName(backup)), changed);
+    prompter->answerMessage(QStringLiteral("Restore"));
+    QuorShell *again = open(doc(edited));
+    QCOMPARE(prompter->asked.size(), 1);
+    QCOMPARE(again->textWidget()->textBytes(), changed);
+    QCOMPARE(readFile(doc(edited)), changed);
 }
 
 void TestEditorBackups::restoreOffersOnlyOwnRegularFiles()

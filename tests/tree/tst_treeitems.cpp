@@ -467,7 +467,7 @@ void TestTreeItems::vanishedEntriesGetNoRow()
     said = captureStdout([&] { added = tree.rootFolder()->addEntry(gone); });
     QVERIFY(added);
     QVERIFY(said.contains("does not exist"));
-    for (const char *name : {"x.o", "notes~", ".~ notes"}) {
+    for (const char *name : {"x.o", "notes~", ".~ notes", ".~T notes"}) {
         const QString path = root() + QLatin1Char('/') + QLatin1String(name);
         QVERIFY(writeFile(path));
         QVERIFY(!tree.rootFolder()->addEntry(path));
