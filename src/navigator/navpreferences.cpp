@@ -57,6 +57,8 @@ struct FileValues
     QString helpBrowser;
     QColor background;
     QString userCommands;
+    // Whether the block's first line stood on the key's own line.
+    bool userCommandsOnKeyLine = false;
 
     bool operator==(const FileValues &other) const
     {
@@ -77,6 +79,7 @@ FileValues readValues(const QString &text)
                                component(text, QStringLiteral("background green:")),
                                component(text, QStringLiteral("background blue:")));
     values.userCommands = keyValue(text, u"user commands:", u"\n\n");
+    values.userCommandsOnKeyLine = !keyValue(text, u"user commands:").isEmpty();
     return values;
 }
 
@@ -152,9 +155,12 @@ void NavPreferences::read()
     // read. A move that fails half-way leaves no partial list behind, and the
     // block stays in this file so that a later start moves it.
     unmovedUserCommands.clear();
+    unmovedOnKeyLine = false;
     if (!values.userCommands.isEmpty()) {
-        if (writeNewFile(openWithFile(), toBytes(values.userCommands)) == NewFile::WriteFailed)
+        if (writeNewFile(openWithFile(), toBytes(values.userCommands)) == NewFile::WriteFailed) {
             unmovedUserCommands = values.userCommands;
+            unmovedOnKeyLine = values.userCommandsOnKeyLine;
+        }
     }
 }
 
@@ -189,7 +195,10 @@ QByteArray NavPreferences::fileText() const
     keys += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
     QByteArray userCommands;
     if (!unmovedUserCommands.isEmpty())
-        userCommands = "user commands:\n" + toBytes(unmovedUserCommands) + "\n\n";
+        // The block is written back as it stood: a first line of it that
+        // followed the key stays there, where it cannot be read as a key.
+        userCommands = "user commands:" + QByteArray(unmovedOnKeyLine ? " " : "\n")
+                + toBytes(unmovedUserCommands) + "\n\n";
 
     // Each key is read from the first line that starts with it. A hand-edited
     // block may hold a line that starts with another key, which would then be

@@ -55,6 +55,8 @@ public:
     // The old "user commands:" block when moving it to the Open With file
     // failed; it is written back until a later start moves it.
     QString unmovedUserCommands;
+    // Whether the block's first line stood on the line of its key.
+    bool unmovedOnKeyLine = false;
     int x = -1;
     int y = -1;
     int width = -1;

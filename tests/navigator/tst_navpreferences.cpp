@@ -75,6 +75,7 @@ private Q_SLOTS:
     void userCommandsMigration();
     void migrationKeepsExistingOpenWith_data();
     void migrationKeepsExistingOpenWith();
+    void failedMigrationKeepsUserCommands_data();
     void failedMigrationKeepsUserCommands();
     void failedWriteKeepsOldFile();
     void applyAndStoreGeometry();
@@ -454,11 +455,31 @@ void TestNavPreferences::migrationKeepsExistingOpenWith()
     }
 }
 
+void TestNavPreferences::failedMigrationKeepsUserCommands_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("block"); // what the block holds, read
+    QTest::addColumn<QByteArray>("written"); // the block as it is written back
+
+    QTest::newRow("lines of its own")
+            << QByteArray("SIZE: 1, 2\nuser commands:\nGimp,gimp %s\nXV,xv %s\nEmacs,emacs %s\n\n")
+            << QByteArray("Gimp,gimp %s\nXV,xv %s\nEmacs,emacs %s")
+            << QByteArray("user commands:\nGimp,gimp %s\nXV,xv %s\nEmacs,emacs %s\n\n");
+    // A first line that holds another key's words stays on the key's line,
+    // where it is no key; on a line of its own it would be one.
+    QTest::newRow("first line on the key's line")
+            << QByteArray("user commands: column widths: a\nb\n")
+            << QByteArray("column widths: a\nb")
+            << QByteArray("user commands: column widths: a\nb\n\n");
+}
+
 void TestNavPreferences::failedMigrationKeepsUserCommands()
 {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, written);
     QDir().mkpath(dir());
-    const QByteArray block = "Gimp,gimp %s\nXV,xv %s\nEmacs,emacs %s";
-    QVERIFY(writeFile(prefsFile(), "SIZE: 1, 2\nuser commands:\n" + block + "\n\n"));
+    QVERIFY(writeFile(prefsFile(), file));
     const QString openWith = dir() + QStringLiteral("/OpenWith");
 
     // The Open With file can take only part of the list.
@@ -469,10 +490,23 @@ void TestNavPreferences::failedMigrationKeepsUserCommands()
         preferences.read();
     }
     QVERIFY(!QFileInfo::exists(openWith));
-    // The list is not lost at exit: a later start moves it.
+    QCOMPARE(preferences.unmovedUserCommands, QString::fromUtf8(block));
+    // The list is not lost at exit, and what was read reads back the same.
     QVERIFY(preferences.write());
-    QVERIFY(readFile(prefsFile()).contains("user commands:\n" + block + "\n\n"));
+    QVERIFY(readFile(prefsFile()).contains(written));
+    {
+        FileSizeLimit limit(16);
+        NavPreferences again;
+        again.read();
+        QCOMPARE(again.unmovedUserCommands, preferences.unmovedUserCommands);
+        QCOMPARE(again.columnText, preferences.columnText);
+        QCOMPARE(again.helpBrowser, preferences.helpBrowser);
+        QCOMPARE((QList<int>{again.x, again.y, again.width, again.height}),
+                 (QList<int>{preferences.x, preferences.y, preferences.width,
+                             preferences.height}));
+    }
 
+    // A later start moves it.
     NavPreferences later;
     later.read();
     QCOMPARE(readFile(openWith), block);
