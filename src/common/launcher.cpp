@@ -1,6 +1,13 @@
 #include "common/launcher.h"
 
+#include "common/prompter.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace {
+
+const qint64 detachedPauseMs = 100;
 
 // Used until the application installs its launcher: nothing runs.
 class InertLauncher : public Launcher
@@ -17,6 +24,24 @@ Launcher *installedLauncher = nullptr;
 } // namespace
 
 Launcher::~Launcher() = default;
+
+bool Launcher::startDetachedChecked(QWidget *parent, const QString &folder, const QString &command)
+{
+    QElapsedTimer started;
+    started.start();
+    bool ok = startDetached(folder, command);
+    if (ok) {
+        for (qint64 left = detachedPauseMs - started.elapsed(); left > 0;
+             left = detachedPauseMs - started.elapsed())
+            QThread::msleep(static_cast<unsigned long>(left));
+        ok = !detachedStartFailed();
+    }
+    if (!ok) {
+        criticalBox(parent, QStringLiteral("Start Failed"),
+                    QStringLiteral("The command could not be started:\n") + command);
+    }
+    return ok;
+}
 
 Launcher *Launcher::instance()
 {

@@ -34,6 +34,14 @@ public:
     // because the shell could not find or run its program. Never waits.
     virtual bool detachedStartFailed() const { return false; }
 
+    // Starts command as startDetached does, then waits 100 ms, processing no
+    // events: a burst of detached commands does not start all at once, and a
+    // shell that found no program to run has ended by then, as a rule. A
+    // command that could not be started, or whose shell says so, is reported
+    // in a "Start Failed" box owned by parent (none for the navigator's).
+    // False when it was reported; a command that runs longer is not waited for.
+    bool startDetachedChecked(QWidget *parent, const QString &folder, const QString &command);
+
     // Queues a command in the captured-command window.
     virtual void runCaptured(const CapturedCommand &command) = 0;
 

@@ -58,5 +58,6 @@ bool runPrintCommand(QWidget *parent, const QString &defaultCommand, const QStri
     if (answer.isEmpty())
         return false;
     // No folder: the working directory stays as it is.
-    return Launcher::instance()->startDetached(QString(), printCommandFor(answer, filePath));
+    return Launcher::instance()->startDetachedChecked(parent, QString(),
+                                                      printCommandFor(answer, filePath));
 }

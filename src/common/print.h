@@ -21,9 +21,10 @@ QString printCommandFor(const QString &answer, const QString &filePath);
 bool printText(QWidget *parent, const QString &defaultCommand, const QString &text);
 
 // Asks for the print command ("Print File", starting from defaultCommand) and
-// starts it detached (through the Launcher) on filePath, in the current
-// working directory. False
-// when the answer is empty (or cancelled) or the command could not be started.
+// starts it detached on filePath, in the current working directory, as
+// Launcher::startDetachedChecked does: a command that could not be started
+// is reported in a box owned by parent. False when the answer is empty (or
+// cancelled) or the command could not be started.
 bool runPrintCommand(QWidget *parent, const QString &defaultCommand, const QString &filePath);
 
 #endif

@@ -7,8 +7,6 @@
 #include "common/shellcommand.h"
 #include "modules/module.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
@@ -18,8 +16,6 @@ QString currentModuleDirectory()
 {
     return currentModule ? currentModule->directory() : moduleDirectory;
 }
-
-const qint64 detachedPauseMs = 100;
 
 } // namespace
 
@@ -126,24 +122,6 @@ bool Action::execute(const QString &folder, const QString &fileName)
         return true;
     }
 
-    QElapsedTimer started;
-    started.start();
-    const auto startFailed = [this] {
-        criticalBox(nullptr, QStringLiteral("Start Failed"),
-                    QStringLiteral("The command could not be started:\n") + currentCommand);
-    };
-    if (!launcher->startDetached(folder, currentCommand)) {
-        startFailed();
-        return true;
-    }
-    // The pause keeps a burst of detached commands from starting all at once;
-    // no events are processed meanwhile.
-    for (qint64 left = detachedPauseMs - started.elapsed(); left > 0;
-         left = detachedPauseMs - started.elapsed())
-        QThread::msleep(static_cast<unsigned long>(left));
-    // A shell that found no program to run has ended within the pause, as a
-    // rule, and says so; a command that runs longer is not waited for.
-    if (launcher->detachedStartFailed())
-        startFailed();
+    launcher->startDetachedChecked(nullptr, folder, currentCommand);
     return true;
 }

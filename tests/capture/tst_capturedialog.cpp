@@ -517,6 +517,16 @@ void TestCaptureDialog::print()
     QCOMPARE(launcher.starts, QStringList{u"D||lpr "_s + printSpoolFile()});
     QCOMPARE(readFile(printSpoolFile()), dialog.outputPane()->textBytes());
     QVERIFY(readFile(printSpoolFile()).contains("a\xe9\n--complete!\n"));
+
+    // A print command whose shell finds no program is reported by the window.
+    launcher.shellFails = true;
+    prompter->answerText(u"lpr"_s);
+    prompter->answerMessage(u"OK"_s);
+    dialog.printPressed();
+    QCOMPARE(prompter->messageLog(),
+             QStringList{u"Critical|Start Failed|The command could not be started:\nlpr "_s
+                         + printSpoolFile() + u"|OK"_s});
+    QCOMPARE(prompter->asked.last().message.parent, &dialog);
 }
 
 void TestCaptureDialog::windowMenuAndHelp()

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void command_data();
     void command();
     void emptyAnswer();
+    void commandThatCannotStart_data();
+    void commandThatCannotStart();
     void spoolPlace_data();
     void spoolPlace();
     void unwritableSpool_data();
@@ -149,6 +151,39 @@ void TestPrint::emptyAnswer()
     prompter->answerText(u""_s);
     QVERIFY(!printText(nullptr, u"lpr"_s, u"hello"_s));
     QVERIFY(started().isEmpty());
+}
+
+void TestPrint::commandThatCannotStart_data()
+{
+    QTest::addColumn<bool>("forked"); // what the start answers
+    QTest::addColumn<bool>("shellFails"); // the shell found no program
+    QTest::newRow("not started") << false << false;
+    QTest::newRow("program not found") << true << true;
+    QTest::newRow("started") << true << false;
+}
+
+// A print command that cannot be started is reported as a detached command of
+// an action is, in a box owned by the window that prints.
+void TestPrint::commandThatCannotStart()
+{
+    QFETCH(bool, forked);
+    QFETCH(bool, shellFails);
+    launcher->detachedResult = forked;
+    launcher->shellFails = shellFails;
+    QWidget window;
+    prompter->answerText(u"lpr"_s);
+    const bool reported = !forked || shellFails;
+    if (reported)
+        prompter->answerMessage(u"OK"_s);
+    QCOMPARE(printText(&window, u"lpr"_s, u"hello"_s), !reported);
+    QCOMPARE(started(), QStringList{u"|lpr "_s + spool});
+    QStringList boxes;
+    if (reported)
+        boxes.append(u"Critical|Start Failed|The command could not be started:\nlpr "_s + spool
+                     + u"|OK"_s);
+    QCOMPARE(prompter->messageLog(), boxes);
+    if (reported)
+        QCOMPARE(prompter->asked.last().message.parent, &window);
 }
 
 void TestPrint::spoolPlace_data()

@@ -4,6 +4,7 @@
 
 #include "editor/documentfile.h"
 #include "navigator/navshell.h"
+#include "recordinglauncher.h"
 #include "textview/keys.h"
 
 #include <sys/resource.h>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void openIntoThisOrNewWindow();
     void saveAsKeepsOldBackups();
     void revert();
+    void printCommandThatCannotStart();
 };
 
 void TestEditorFiles::loadAndSaveByteForByte_data()
@@ -461,6 +463,26 @@ void TestEditorFiles::revert()
                             "to continue?|OK/Cancel"));
     QCOMPARE(window->textWidget()->textBytes(), QByteArray("disk"));
     QVERIFY(window->isSaved());
+}
+
+// Print and Print Selection report a print command that could not be started
+// in a box of the window.
+void TestEditorFiles::printCommandThatCannotStart()
+{
+    QVERIFY(QDir(home->path()).mkpath(QStringLiteral(".velmorand")));
+    QuorShell *window = open(QString());
+    type(window, "text");
+    window->textWidget()->setSelection(0, 0, 0, 4);
+    RecordingLauncher printer;
+    printer.shellFails = true;
+    for (void (QuorShell::*print)() : {&QuorShell::printFile, &QuorShell::printSelection}) {
+        prompter->answerText(QStringLiteral("lpr"));
+        prompter->answerMessage(QStringLiteral("OK"));
+        (window->*print)();
+        QCOMPARE(prompter->asked.last().message.caption, QStringLiteral("Start Failed"));
+        QCOMPARE(prompter->asked.last().message.parent, window);
+    }
+    QCOMPARE(printer.detached.size(), 2);
 }
 
 QTEST_MAIN(TestEditorFiles)

@@ -34,6 +34,8 @@ public:
     // As a real start does, a non-empty folder becomes the working
     // directory; the command runs through /bin/sh only with runsDetached.
     bool startDetached(const QString &folder, const QString &command) override;
+    // shellFails, as though the shell of the last start had found no program.
+    bool detachedStartFailed() const override { return shellFails; }
     void runCaptured(const CapturedCommand &command) override;
     // The window of editorWindow when set, else null.
     QWidget *openEditor(const QString &path, const QString &syntax) override;
@@ -51,6 +53,8 @@ public:
     bool runsDetached = false;
     // What startDetached answers when the command does not really run.
     bool detachedResult = true;
+    // What detachedStartFailed answers.
+    bool shellFails = false;
     // Called with each command (the path for an editor) once it is recorded.
     std::function<void(const QString &command)> onStart;
     // Makes the window that openEditor returns.
