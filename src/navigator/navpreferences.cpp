@@ -177,17 +177,23 @@ QByteArray NavPreferences::writeGeometry() const
 QByteArray NavPreferences::fileText() const
 {
     const QByteArray geometry = writeGeometry();
-    QByteArray columns;
+    // The column block as the tree's text stands, and, in case its first line
+    // would be read as a key on a line of its own (a hand-edited block that
+    // began on the key's line), with that line after the key.
+    QByteArray columns[2];
     if (!columnText.isEmpty()) {
-        columns += "\n#syntax:column=width,visibity(yes/no)\n";
-        columns += "column widths:\n";
-        columns += toBytes(columnText);
-        // The block ends with a blank line. The tree's text ends its last line
-        // itself; a text read back from the file (stripped) does not, and its
-        // block would otherwise run on into the next key.
-        if (!columnText.endsWith(u'\n'))
-            columns += "\n";
-        columns += "\n";
+        for (int onKeyLine = 0; onKeyLine < 2; ++onKeyLine) {
+            QByteArray &block = columns[onKeyLine];
+            block += "\n#syntax:column=width,visibity(yes/no)\n";
+            block += onKeyLine ? "column widths: " : "column widths:\n";
+            block += toBytes(columnText);
+            // The block ends with a blank line. The tree's text ends its last
+            // line itself; a text read back from the file (stripped) does not,
+            // and its block would otherwise run on into the next key.
+            if (!columnText.endsWith(u'\n'))
+                block += "\n";
+            block += "\n";
+        }
     }
     QByteArray keys = "help browser: " + toBytes(helpBrowser) + "\n\n";
     keys += "background red: " + QByteArray::number(background.red()) + "\n";
@@ -205,21 +211,25 @@ QByteArray NavPreferences::fileText() const
     // read from the block. Such blocks go after the one-line keys, in the order
     // in which every key reads back what its own lines say.
     FileValues expected = readValues(fromBytes(geometry));
-    expected.columnText = readValues(fromBytes(columns)).columnText;
+    expected.columnText = readValues(fromBytes(columns[0])).columnText;
     const FileValues keyValues = readValues(fromBytes(keys));
     expected.helpBrowser = keyValues.helpBrowser;
     expected.background = keyValues.background;
     expected.userCommands = readValues(fromBytes(userCommands)).userCommands;
-    const QByteArray layouts[] = {geometry + columns + keys + userCommands,
-                                  geometry + keys + columns + userCommands,
-                                  geometry + keys + userCommands + columns};
-    for (const QByteArray &text : layouts) {
-        if (readValues(fromBytes(text)) == expected)
-            return text;
+    for (const QByteArray &block : columns) {
+        const QByteArray layouts[] = {geometry + block + keys + userCommands,
+                                      geometry + keys + block + userCommands,
+                                      geometry + keys + userCommands + block};
+        for (const QByteArray &text : layouts) {
+            if (readValues(fromBytes(text)) == expected)
+                return text;
+        }
+        if (columnText.isEmpty())
+            break;
     }
     // Not reached for values that were read from a file: one of the orders is
     // the one the blocks stood in there.
-    return layouts[1];
+    return geometry + keys + columns[0] + userCommands;
 }
 
 bool NavPreferences::write() const

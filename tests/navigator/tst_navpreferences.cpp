@@ -249,6 +249,11 @@ void TestNavPreferences::handEditedFileReadsBack_data()
             << QByteArray("background red: 1\nhelp browser: b\ncolumn widths: Name=9,no\n"
                           "background red: 2\n\n")
             << QStringLiteral("b") << QStringLiteral("Name=9,no\nbackground red: 2");
+    // On a line of its own, the block's first line would read as the old
+    // Open With list and be moved there at the next start.
+    QTest::newRow("block beginning with another key")
+            << QByteArray("help browser: b\ncolumn widths: user commands: a\nb\n")
+            << QStringLiteral("b") << QStringLiteral("user commands: a\nb");
 }
 
 // Whatever a hand-edited file holds, what was read from it is written so that
@@ -270,6 +275,7 @@ void TestNavPreferences::handEditedFileReadsBack()
         QCOMPARE(again.background, first.background);
         QCOMPARE((QList<int>{again.x, again.y, again.width, again.height}),
                  (QList<int>{first.x, first.y, first.width, first.height}));
+        QVERIFY(!QFileInfo::exists(dir() + QStringLiteral("/OpenWith")));
         first = again;
     }
 }
