@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "common/pixmaps.h"
 #include "common/windowfocus.h"
+#include "common/windowframe.h"
 #include "common/x11display.h"
 #include "editor/backupwriter.h"
 #include "editor/quoractionlist.h"
@@ -243,6 +244,8 @@ QuorShell::QuorShell(QApplication *app, const char *, const QString &fileName, Q
     resize(extent(m_preferences->columns(), m_textWidget->charWidth(), 21, room.width()),
            extent(m_preferences->rows(), m_textWidget->lineHeight(), 68, room.height()));
     show();
+    // The window manager's frame comes on top of that size.
+    fitFrameOnScreen(this);
 
     m_saved = false;
     m_learning = false;

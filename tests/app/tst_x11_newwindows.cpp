@@ -20,13 +20,8 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QProcess>
 #include <QStyleHints>
 #include <QtTest>
-
-#include <sys/prctl.h>
-
-#include <csignal>
 
 // Xlib last: its macros clash with Qt's names.
 #include "x11util.h"
@@ -35,51 +30,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-// openbox on the test's display while this lives; it dies with the test
-// program too, however that ends.
-class WindowManager
-{
-public:
-    ~WindowManager() { stop(); }
-
-    // False when openbox did not start or did not take the display within
-    // ten seconds.
-    bool start(Display *display)
-    {
-        const Window root = DefaultRootWindow(display);
-        // A window manager that was killed leaves its mark on the root.
-        XDeleteProperty(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False));
-        XSync(display, False);
-        process.setProgram(QStringLiteral("openbox"));
-        process.setArguments({QStringLiteral("--sm-disable")});
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start();
-        if (!process.waitForStarted(10000))
-            return false;
-        return QTest::qWaitFor(
-                [&] {
-                    return process.state() == QProcess::Running
-                            && windowProperty(display, root, "_NET_SUPPORTING_WM_CHECK");
-                },
-                10000);
-    }
-
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess process;
-};
 
 // The X server's time of the button releases that Qt hands to widgets while
 // this lives (the last one).

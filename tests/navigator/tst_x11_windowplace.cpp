@@ -9,78 +9,12 @@
 #include "windowground.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <optional>
 
 // Xlib last: its macros clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-namespace {
-
-// A property of 32-bit CARDINALs (or WINDOWs); empty when there is none.
-QList<long> cardinals(Display *display, Window window, const char *name, Atom type)
-{
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    QList<long> values;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 16, False, type,
-                           &actualType, &format, &items, &after, &data)
-                == Success
-        && data && format == 32) {
-        const auto *longs = reinterpret_cast<const long *>(data);
-        values = QList<long>(longs, longs + items);
-    }
-    if (data)
-        XFree(data);
-    return values;
-}
-
-// Whether a window manager that follows the EWMH runs on the display.
-bool windowManagerRuns(Display *display)
-{
-    const QList<long> check = cardinals(display, DefaultRootWindow(display),
-                                        "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
-    return !check.isEmpty() && check.first() != 0;
-}
-
-// What the X server shows of a managed window: its frame's top-left corner on
-// the screen, the client size and the height of the frame above the client
-// (the title bar). frameTop is -1 until the window manager has framed the
-// window and it is viewable.
-struct Placed
-{
-    QPoint frame;
-    QSize client;
-    int frameTop = -1;
-};
-
-Placed placed(Display *display, Window window)
-{
-    Placed result;
-    XWindowAttributes attributes;
-    const QList<long> extents = cardinals(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-    if (extents.size() != 4 || !XGetWindowAttributes(display, window, &attributes)
-        || attributes.map_state != IsViewable)
-        return result;
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    // left, right, top, bottom
-    result.frame = QPoint(x - int(extents.at(0)), y - int(extents.at(2)));
-    result.client = QSize(attributes.width, attributes.height);
-    result.frameTop = int(extents.at(2));
-    return result;
-}
-
-} // namespace
+#include "x11util.h"
 
 class TestX11WindowPlace : public QObject
 {
@@ -103,7 +37,7 @@ private:
     void storeAndClose();
 
     Display *display = nullptr;
-    QProcess windowManager;
+    WindowManager windowManager;
     TemporaryHome *home = nullptr;
     std::optional<WindowGround> ground;
     ScriptedPrompter *prompter = nullptr;
@@ -114,21 +48,13 @@ void TestX11WindowPlace::initTestCase()
 {
     display = x11Display();
     QVERIFY2(display, "no X server");
-    QVERIFY2(!windowManagerRuns(display), "a window manager runs already");
-    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-    QVERIFY2(!openbox.isEmpty(), "openbox is not installed (scripts/install-deps.sh)");
-    windowManager.setProcessChannelMode(QProcess::ForwardedChannels);
-    windowManager.start(openbox, {QStringLiteral("--sm-disable")});
-    QVERIFY(windowManager.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns(display), 10000);
+    QVERIFY2(windowManager.start(display),
+             "openbox did not start (scripts/install-deps.sh installs it)");
 }
 
 void TestX11WindowPlace::cleanupTestCase()
 {
-    if (windowManager.state() != QProcess::NotRunning) {
-        windowManager.kill();
-        windowManager.waitForFinished(10000);
-    }
+    windowManager.stop();
 }
 
 void TestX11WindowPlace::init()
@@ -160,8 +86,8 @@ NavShell *TestX11WindowPlace::showShell()
     // Framed, and Qt knows the frame: its position is the frame's.
     const bool framed = QTest::qWaitFor(
             [&] {
-                const Placed now = placed(display, window);
-                return now.frameTop >= 0 && shell->pos() == now.frame;
+                const FramedWindow now = framedWindow(display, window);
+                return !now.client.isEmpty() && shell->pos() == now.outer().topLeft();
             },
             10000);
     return framed ? shell : nullptr;
@@ -200,9 +126,10 @@ void TestX11WindowPlace::placeOfEachStart()
     for (int start = 0; start < 3; ++start) {
         QVERIFY(showShell());
         const Window window = Window(shell->winId());
-        QVERIFY(placed(display, window).frameTop > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(placed(display, window).frame, place.topLeft(), 5000);
-        QCOMPARE(placed(display, window).client, place.size());
+        QVERIFY(framedWindow(display, window).frame.top() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(framedWindow(display, window).outer().topLeft(), place.topLeft(),
+                                  5000);
+        QCOMPARE(framedWindow(display, window).client.size(), place.size());
         storeAndClose();
         NavPreferences stored;
         stored.read();

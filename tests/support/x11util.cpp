@@ -6,7 +6,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QTest>
+
 #include <cstring>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 // Xlib last: its macros clash with Qt's names.
 #include "x11util.h"
@@ -64,6 +70,71 @@ Window windowProperty(Display *display, Window window, const char *name)
     if (property.data && property.items == 1 && property.format == 32)
         return Window(*reinterpret_cast<unsigned long *>(property.data));
     return 0;
+}
+
+QList<long> cardinalsProperty(Display *display, Window window, const char *name, Atom type)
+{
+    const Property property(display, window, name, 16, type);
+    QList<long> values;
+    if (property.data && property.format == 32) {
+        const auto *longs = reinterpret_cast<const long *>(property.data);
+        values = QList<long>(longs, longs + property.items);
+    }
+    return values;
+}
+
+bool windowManagerRuns(Display *display)
+{
+    return windowProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK") != 0;
+}
+
+bool WindowManager::start(Display *display)
+{
+    const Window root = DefaultRootWindow(display);
+    // A window manager that was killed leaves its mark on the root.
+    XDeleteProperty(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False));
+    XSync(display, False);
+    process.setProgram(QStringLiteral("openbox"));
+    process.setArguments({QStringLiteral("--sm-disable")});
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor(
+            [&] { return process.state() == QProcess::Running && windowManagerRuns(display); },
+            10000);
+}
+
+void WindowManager::stop()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+FramedWindow framedWindow(Display *display, Window window)
+{
+    FramedWindow result;
+    XWindowAttributes attributes;
+    const QList<long> extents
+            = cardinalsProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() != 4 || !XGetWindowAttributes(display, window, &attributes)
+        || attributes.map_state != IsViewable)
+        return result;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    result.client = QRect(x, y, attributes.width, attributes.height);
+    // left, right, top, bottom
+    result.frame = QMargins(int(extents.at(0)), int(extents.at(2)), int(extents.at(1)),
+                            int(extents.at(3)));
+    return result;
 }
 
 X11Program::X11Program(Display *display, const QString &home, const QString &program,

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMargins>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -24,6 +26,44 @@ QByteArray textProperty(Display *display, Window window, const char *name);
 Window windowProperty(Display *display, Window window, const char *name);
 // A window property holding one 32-bit CARDINAL; -1 when there is none.
 long cardinalProperty(Display *display, Window window, const char *name);
+
+// A property of 32-bit items (CARDINALs, WINDOWs) of that type; empty when
+// the window has none.
+QList<long> cardinalsProperty(Display *display, Window window, const char *name, Atom type);
+
+// Whether a window manager that follows the EWMH runs on the display.
+bool windowManagerRuns(Display *display);
+
+// openbox on the test's display while this lives; it dies with the test
+// program too, however that ends.
+class WindowManager
+{
+public:
+    WindowManager() = default;
+    ~WindowManager() { stop(); }
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    // False when openbox did not start or did not take the display within
+    // ten seconds.
+    bool start(Display *display);
+    void stop();
+
+private:
+    QProcess process;
+};
+
+// What the X server shows of a window that a window manager manages: the
+// client's rectangle on the screen and the frame put around it (from
+// _NET_FRAME_EXTENTS). The client is empty until the window manager has
+// framed the window and it is viewable.
+struct FramedWindow
+{
+    QRect client;
+    QMargins frame;
+    QRect outer() const { return client.marginsAdded(frame); }
+};
+FramedWindow framedWindow(Display *display, Window window);
 
 // Sends a key press and release to a window as the X server would, so that Qt
 // turns keycode and state (ShiftMask, ControlMask...) into a QKeyEvent itself.
