@@ -3,10 +3,8 @@
 #include "common/globals.h"
 #include "common/launcher.h"
 #include "common/pathutil.h"
-#include "common/prompter.h"
 #include "common/shellcommand.h"
 #include "modules/module.h"
-
 
 namespace {
 

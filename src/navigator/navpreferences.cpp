@@ -217,9 +217,9 @@ QByteArray NavPreferences::fileText() const
     expected.background = keyValues.background;
     expected.userCommands = readValues(fromBytes(userCommands)).userCommands;
     for (const QByteArray &block : columns) {
-        const QByteArray layouts[] = {geometry + block + keys + userCommands,
-                                      geometry + keys + block + userCommands,
-                                      geometry + keys + userCommands + block};
+        const QByteArray layouts[]
+                = {geometry + block + keys + userCommands, geometry + keys + block + userCommands,
+                   geometry + keys + userCommands + block};
         for (const QByteArray &text : layouts) {
             if (readValues(fromBytes(text)) == expected)
                 return text;

@@ -491,13 +491,11 @@ void TestEditorBackups::restoreQuestion_data()
 
     // A temporary backup is one whose writing was cut short: it is never
     // restored, only removed with the backups.
-    QTest::newRow("only the temporary")
-            << false << true << QString() << QByteArray("document");
+    QTest::newRow("only the temporary") << false << true << QString() << QByteArray("document");
     QTest::newRow("only the backup")
             << true << false << QStringLiteral("Restore") << QByteArray("backup");
     QTest::newRow("both") << true << true << QStringLiteral("Restore") << QByteArray("backup");
-    QTest::newRow("Ignore") << true << true << QStringLiteral("Ignore")
-                            << QByteArray("document");
+    QTest::newRow("Ignore") << true << true << QStringLiteral("Ignore") << QByteArray("document");
 }
 
 // Restore writes the backup into the document itself; the load then removes

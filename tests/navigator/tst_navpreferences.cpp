@@ -17,6 +17,14 @@ bool isDir(const QString &path)
     return QFileInfo(path).isDir();
 }
 
+// Every value that reading the file gives, to compare two readings.
+QStringList valuesOf(const NavPreferences &p)
+{
+    return {QString::number(p.x),      QString::number(p.y), QString::number(p.width),
+            QString::number(p.height), p.columnText,         p.helpBrowser,
+            p.background.name(),       p.unmovedUserCommands};
+}
+
 // While this lives no file may grow beyond the given size; a write past it
 // fails (with SIGXFSZ ignored) instead of ending the test.
 class FileSizeLimit
@@ -238,8 +246,7 @@ void TestNavPreferences::handEditedFileReadsBack_data()
     QTest::newRow("help browser line in the column block")
             << QByteArray("help browser: mybrowser\n\ncolumn widths:\nName=250,yes\n"
                           "help browser: other\n\n")
-            << QStringLiteral("mybrowser")
-            << QStringLiteral("Name=250,yes\nhelp browser: other");
+            << QStringLiteral("mybrowser") << QStringLiteral("Name=250,yes\nhelp browser: other");
     // Here the block's line is the first, so it is the one read.
     QTest::newRow("column block first")
             << QByteArray("column widths:\nName=250,yes\nhelp browser: other\n\n"
@@ -270,11 +277,7 @@ void TestNavPreferences::handEditedFileReadsBack()
         QVERIFY(first.write());
         NavPreferences again;
         again.read();
-        QCOMPARE(again.helpBrowser, first.helpBrowser);
-        QCOMPARE(again.columnText, first.columnText);
-        QCOMPARE(again.background, first.background);
-        QCOMPARE((QList<int>{again.x, again.y, again.width, again.height}),
-                 (QList<int>{first.x, first.y, first.width, first.height}));
+        QCOMPARE(valuesOf(again), valuesOf(first));
         QVERIFY(!QFileInfo::exists(dir() + QStringLiteral("/OpenWith")));
         first = again;
     }
@@ -504,12 +507,7 @@ void TestNavPreferences::failedMigrationKeepsUserCommands()
         FileSizeLimit limit(16);
         NavPreferences again;
         again.read();
-        QCOMPARE(again.unmovedUserCommands, preferences.unmovedUserCommands);
-        QCOMPARE(again.columnText, preferences.columnText);
-        QCOMPARE(again.helpBrowser, preferences.helpBrowser);
-        QCOMPARE((QList<int>{again.x, again.y, again.width, again.height}),
-                 (QList<int>{preferences.x, preferences.y, preferences.width,
-                             preferences.height}));
+        QCOMPARE(valuesOf(again), valuesOf(preferences));
     }
 
     // A later start moves it.

@@ -27,17 +27,7 @@ constexpr unsigned xControl = ControlMask;
 
 } // namespace
 
-#undef KeyPress
-#undef KeyRelease
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef FocusIn
-#undef FocusOut
-#undef Expose
-#undef Unsorted
+#include "x11unmacro.h"
 
 namespace {
 
