@@ -57,8 +57,6 @@ struct FileValues
     QString helpBrowser;
     QColor background;
     QString userCommands;
-    // Whether the block's first line stood on the key's own line.
-    bool userCommandsOnKeyLine = false;
 
     bool operator==(const FileValues &other) const
     {
@@ -79,8 +77,23 @@ FileValues readValues(const QString &text)
                                component(text, QStringLiteral("background green:")),
                                component(text, QStringLiteral("background blue:")));
     values.userCommands = keyValue(text, u"user commands:", u"\n\n");
-    values.userCommandsOnKeyLine = !keyValue(text, u"user commands:").isEmpty();
     return values;
+}
+
+// A block of lines under its key, ending in a blank line: its first line on a
+// line of its own, or after the key (onKeyLine), where it is never read as a
+// key itself.
+QByteArray blockText(const char *key, const QString &value, bool onKeyLine)
+{
+    QByteArray text = key;
+    text += onKeyLine ? " " : "\n";
+    text += toBytes(value);
+    // The tree's column text ends its last line itself; a value read back
+    // from the file (stripped) does not, and its block would otherwise run
+    // on into the next key.
+    if (!value.endsWith(u'\n'))
+        text += "\n";
+    return text + "\n";
 }
 
 void takeGeometry(const FileValues &values, NavPreferences &preferences)
@@ -142,7 +155,8 @@ QString NavPreferences::searchHelpBrowser(const QStringList &folders)
 
 void NavPreferences::read()
 {
-    const FileValues values = readValues(loadFile());
+    const QString text = loadFile();
+    const FileValues values = readValues(text);
     takeGeometry(values, *this);
     columnText = values.columnText;
     helpBrowser = values.helpBrowser;
@@ -159,7 +173,8 @@ void NavPreferences::read()
     if (!values.userCommands.isEmpty()) {
         if (writeNewFile(openWithFile(), toBytes(values.userCommands)) == NewFile::WriteFailed) {
             unmovedUserCommands = values.userCommands;
-            unmovedOnKeyLine = values.userCommandsOnKeyLine;
+            // Its first line stood on the key's line when that line holds more.
+            unmovedOnKeyLine = !keyValue(text, u"user commands:").isEmpty();
         }
     }
 }
@@ -177,59 +192,50 @@ QByteArray NavPreferences::writeGeometry() const
 QByteArray NavPreferences::fileText() const
 {
     const QByteArray geometry = writeGeometry();
-    // The column block as the tree's text stands, and, in case its first line
-    // would be read as a key on a line of its own (a hand-edited block that
-    // began on the key's line), with that line after the key.
-    QByteArray columns[2];
-    if (!columnText.isEmpty()) {
-        for (int onKeyLine = 0; onKeyLine < 2; ++onKeyLine) {
-            QByteArray &block = columns[onKeyLine];
-            block += "\n#syntax:column=width,visibity(yes/no)\n";
-            block += onKeyLine ? "column widths: " : "column widths:\n";
-            block += toBytes(columnText);
-            // The block ends with a blank line. The tree's text ends its last
-            // line itself; a text read back from the file (stripped) does not,
-            // and its block would otherwise run on into the next key.
-            if (!columnText.endsWith(u'\n'))
-                block += "\n";
-            block += "\n";
-        }
-    }
     QByteArray keys = "help browser: " + toBytes(helpBrowser) + "\n\n";
     keys += "background red: " + QByteArray::number(background.red()) + "\n";
     keys += "background green: " + QByteArray::number(background.green()) + "\n";
     keys += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
-    QByteArray userCommands;
-    if (!unmovedUserCommands.isEmpty())
-        // The block is written back as it stood: a first line of it that
-        // followed the key stays there, where it cannot be read as a key.
-        userCommands = "user commands:" + QByteArray(unmovedOnKeyLine ? " " : "\n")
-                + toBytes(unmovedUserCommands) + "\n\n";
+    // The forms each block may take, the usual one first. The column block
+    // may have its first line after the key, where it is not read as a key (a
+    // hand-edited block began so). The old user commands block is written
+    // back as it stood.
+    QList<QByteArray> columnForms;
+    if (columnText.isEmpty()) {
+        columnForms = {QByteArray()};
+    } else {
+        for (bool onKeyLine : {false, true})
+            columnForms.append("\n#syntax:column=width,visibity(yes/no)\n"
+                               + blockText("column widths:", columnText, onKeyLine));
+    }
+    const QList<QByteArray> commandForms = unmovedUserCommands.isEmpty()
+            ? QList<QByteArray>{QByteArray()}
+            : QList<QByteArray>{blockText("user commands:", unmovedUserCommands, unmovedOnKeyLine)};
 
     // Each key is read from the first line that starts with it. A hand-edited
     // block may hold a line that starts with another key, which would then be
     // read from the block. Such blocks go after the one-line keys, in the order
     // in which every key reads back what its own lines say.
     FileValues expected = readValues(fromBytes(geometry));
-    expected.columnText = readValues(fromBytes(columns[0])).columnText;
+    expected.columnText = readValues(fromBytes(columnForms[0])).columnText;
     const FileValues keyValues = readValues(fromBytes(keys));
     expected.helpBrowser = keyValues.helpBrowser;
     expected.background = keyValues.background;
-    expected.userCommands = readValues(fromBytes(userCommands)).userCommands;
-    for (const QByteArray &block : columns) {
-        const QByteArray layouts[]
-                = {geometry + block + keys + userCommands, geometry + keys + block + userCommands,
-                   geometry + keys + userCommands + block};
-        for (const QByteArray &text : layouts) {
-            if (readValues(fromBytes(text)) == expected)
-                return text;
+    expected.userCommands = readValues(fromBytes(commandForms[0])).userCommands;
+    for (const QByteArray &columns : columnForms) {
+        for (const QByteArray &commands : commandForms) {
+            const QByteArray layouts[]
+                    = {geometry + columns + keys + commands, geometry + keys + columns + commands,
+                       geometry + keys + commands + columns};
+            for (const QByteArray &text : layouts) {
+                if (readValues(fromBytes(text)) == expected)
+                    return text;
+            }
         }
-        if (columnText.isEmpty())
-            break;
     }
     // Not reached for values that were read from a file: one of the orders is
     // the one the blocks stood in there.
-    return geometry + keys + columns[0] + userCommands;
+    return geometry + keys + columnForms[0] + commandForms[0];
 }
 
 bool NavPreferences::write() const

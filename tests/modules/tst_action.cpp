@@ -404,13 +404,12 @@ void TestAction::shellThatCannotRunTheProgram()
         bool detachedStartFailed() const override
         {
             asked.append(detached.size());
-            return failed;
+            return RecordingLauncher::detachedStartFailed();
         }
-        bool failed = false;
         mutable QList<int> asked; // the number of detached starts at each question
     };
     AnsweringLauncher answering;
-    answering.failed = failed;
+    answering.shellFails = failed;
     ScriptedPrompter prompter;
     for (int i = 0; i < boxes.size(); ++i)
         prompter.answerMessage(QStringLiteral("OK"));
