@@ -198,18 +198,20 @@ QByteArray NavPreferences::fileText() const
     keys += "background blue: " + QByteArray::number(background.blue()) + "\n\n";
     // The forms each block may take, the usual one first. The column block
     // may have its first line after the key, where it is not read as a key (a
-    // hand-edited block began so). The old user commands block is written
-    // back as it stood.
+    // hand-edited block began so). An empty block may stand as its bare key,
+    // before a line of the other block that starts with that key, as in the
+    // file it was read from. The old user commands block is written back as
+    // it stood.
     QList<QByteArray> columnForms;
     if (columnText.isEmpty()) {
-        columnForms = {QByteArray()};
+        columnForms = {QByteArray(), "column widths:\n\n"};
     } else {
         for (bool onKeyLine : {false, true})
             columnForms.append("\n#syntax:column=width,visibity(yes/no)\n"
                                + blockText("column widths:", columnText, onKeyLine));
     }
     const QList<QByteArray> commandForms = unmovedUserCommands.isEmpty()
-            ? QList<QByteArray>{QByteArray()}
+            ? QList<QByteArray>{QByteArray(), "user commands:\n\n"}
             : QList<QByteArray>{blockText("user commands:", unmovedUserCommands, unmovedOnKeyLine)};
 
     // Each key is read from the first line that starts with it. A hand-edited

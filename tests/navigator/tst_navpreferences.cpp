@@ -261,6 +261,11 @@ void TestNavPreferences::handEditedFileReadsBack_data()
     QTest::newRow("block beginning with another key")
             << QByteArray("help browser: b\ncolumn widths: user commands: a\nb\n")
             << QStringLiteral("b") << QStringLiteral("user commands: a\nb");
+    // An empty key read first, before a line of the block that starts with it.
+    QTest::newRow("empty key before a line of the block")
+            << QByteArray("help browser: b\nuser commands:\n\ncolumn widths: Name=1,no\n"
+                          "user commands: a\n\n")
+            << QStringLiteral("b") << QStringLiteral("Name=1,no\nuser commands: a");
 }
 
 // Whatever a hand-edited file holds, what was read from it is written so that
