@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,7 +18,10 @@ const qsizetype heldBytesLimit = qsizetype(64) << 20;
 
 } // namespace
 
-BackupWriter::BackupWriter() = default;
+BackupWriter::BackupWriter()
+{
+    hold.setCloser([this](int fd) { retire(fd); });
+}
 
 BackupWriter::~BackupWriter()
 {
@@ -28,6 +32,21 @@ BackupWriter::~BackupWriter()
     wake.notify_all();
     if (worker.joinable())
         worker.join();
+    hold.setCloser(nullptr);
+    hold.release();
+    for (int fd : retired)
+        ::close(fd);
+}
+
+void BackupWriter::retire(int fd)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        retired.push_back(fd);
+        if (!worker.joinable())
+            worker = std::thread(&BackupWriter::run, this);
+    }
+    wake.notify_all();
 }
 
 void BackupWriter::ask(Job job)
@@ -45,21 +64,42 @@ void BackupWriter::ask(Job job)
     wake.notify_all();
 }
 
-void BackupWriter::write(const QString &path, TextSnapshot text)
+void BackupWriter::write(const QString &path, TextSnapshot text, quint64 revision)
 {
     Job job;
     job.path = path;
     job.whole = true;
     job.text = std::move(text);
+    job.revision = revision;
     ask(std::move(job));
 }
 
-void BackupWriter::writeChanges(const QString &path, TextChanges changes)
+void BackupWriter::writeChanges(const QString &path, TextChanges changes, quint64 revision)
 {
     Job job;
     job.path = path;
     job.changes = std::move(changes);
+    job.revision = revision;
     ask(std::move(job));
+}
+
+bool BackupWriter::writeNow(const QString &path, const TextSnapshot &text, quint64 revision)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        // What waits is older than this text: it is taken into the thread's
+        // copy of the text, but not written.
+        ++generation;
+    }
+    // A backup being written finishes first; it may be of this very text.
+    std::unique_lock<std::mutex> files(fileMutex);
+    if (heldPath == path && heldRevision == revision && hold.holds(DocumentFile::backupName(path)))
+        return true;
+    if (!DocumentFile::writeBackup(path, text, &hold))
+        return false;
+    heldPath = path;
+    heldRevision = revision;
+    return true;
 }
 
 bool BackupWriter::wantsWholeText()
@@ -96,7 +136,8 @@ void BackupWriter::remove(const QString &path)
         ++generation;
     }
     std::unique_lock<std::mutex> files(fileMutex);
-    DocumentFile::removeBackups(path);
+    DocumentFile::removeBackups(path, &hold);
+    heldPath.clear();
 }
 
 void BackupWriter::flush()
@@ -140,7 +181,18 @@ void BackupWriter::run()
 
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        wake.wait(lock, [this] { return !pending.empty() || stopping || prepareLines > 0; });
+        wake.wait(lock, [this] {
+            return !pending.empty() || stopping || prepareLines > 0 || !retired.empty();
+        });
+        if (!retired.empty()) {
+            std::vector<int> closing;
+            closing.swap(retired);
+            lock.unlock();
+            for (int fd : closing)
+                ::close(fd);
+            lock.lock();
+            continue;
+        }
         if (pending.empty() && prepareLines > 0) {
             const qsizetype lines = prepareLines;
             prepareLines = 0;
@@ -182,8 +234,13 @@ void BackupWriter::run()
                 std::unique_lock<std::mutex> check(mutex);
                 fresh = jobs.back().generation == generation;
             }
-            if (fresh)
-                ok = DocumentFile::writeBackup(jobs.back().path, current);
+            if (fresh) {
+                ok = DocumentFile::writeBackup(jobs.back().path, current, &hold);
+                if (ok) {
+                    heldPath = jobs.back().path;
+                    heldRevision = jobs.back().revision;
+                }
+            }
         }
         jobs.clear();
         lock.lock();

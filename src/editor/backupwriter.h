@@ -6,7 +6,9 @@
 // several asked for while one is being written are written as one, the
 // newest; a removal waits for the one being written and keeps any asked for
 // before it from being written, so an older backup never replaces a newer one
-// nor comes back after a removal.
+// nor comes back after a removal. The backup last written stays held
+// (BackupHold) until it is removed or the writer goes, so that no one takes it
+// for a backup left by a crash while its window lives.
 #ifndef VELMORAND_EDITOR_BACKUPWRITER_H
 #define VELMORAND_EDITOR_BACKUPWRITER_H
 
@@ -20,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class BackupWriter
 {
@@ -30,11 +33,18 @@ public:
     BackupWriter(const BackupWriter &) = delete;
     BackupWriter &operator=(const BackupWriter &) = delete;
 
-    // Writes the backup of the document at path holding the text.
-    void write(const QString &path, TextSnapshot text);
+    // Writes the backup of the document at path holding the text, whose
+    // revision (TextModel::revision) tells it from the window's other texts.
+    void write(const QString &path, TextSnapshot text, quint64 revision);
     // Writes the backup of the document at path holding the text handed over
     // last (by write or writeChanges) with the changes made since.
-    void writeChanges(const QString &path, TextChanges changes);
+    void writeChanges(const QString &path, TextChanges changes, quint64 revision);
+    // Makes sure that a finished backup of path holds the text (of that
+    // revision) before the document itself is written: unless the last
+    // backup written holds that very revision and is still the backup, it is
+    // written now, in the calling thread; backups asked for before and not
+    // yet begun are not written. True when such a backup is on disk.
+    bool writeNow(const QString &path, const TextSnapshot &text, quint64 revision);
     // Whether the next backup must be given the whole text: none was given
     // yet, or the thread's copy holds many old lines and is to be renewed.
     bool wantsWholeText();
@@ -69,10 +79,13 @@ private:
         bool whole = false;
         TextSnapshot text; // whole
         TextChanges changes; // otherwise
+        quint64 revision = 0;
         std::uint64_t generation = 0;
     };
 
     void ask(Job job);
+    // Has the writing thread close fd (a backup let go of).
+    void retire(int fd);
     void run();
 
     std::mutex mutex;
@@ -82,6 +95,7 @@ private:
     TextSnapshot spare;
     qsizetype prepareLines = 0;
     std::function<void()> idleCallback;
+    std::vector<int> retired;
     bool busy = false;
     bool stopping = false;
     bool succeeded = true;
@@ -89,8 +103,12 @@ private:
     bool wholeWanted = true;
     bool lost = false;
     std::uint64_t generation = 0;
-    // Held while a backup is written or removed.
+    // Held while a backup is written or removed; it guards the three below.
     std::mutex fileMutex;
+    BackupHold hold;
+    // The document and the text revision of the backup held (when hold holds one).
+    QString heldPath;
+    quint64 heldRevision = 0;
     // The text of the last backup asked for, once the thread has taken it in
     // (only the writing thread touches it).
     TextSnapshot current;

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,14 +98,155 @@ QByteArray prefixedName(const QString &path, const char *prefix)
     return bytes.left(slash + 1) + prefix + bytes.mid(slash + 1);
 }
 
-bool ownRegularFile(const QByteArray &name)
+bool sameFile(const struct stat &a, const struct stat &b)
 {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the file at name (a link not followed) is the one open on fd.
+bool namesFile(const QByteArray &name, int fd)
+{
+    struct stat atName;
+    struct stat open;
+    return ::lstat(name.constData(), &atName) == 0 && ::fstat(fd, &open) == 0
+            && sameFile(atName, open);
+}
+
+// What stands at a backup's name.
+enum class Standing {
+    Nothing,
+    Held, // a regular file that a running window holds
+    Free, // a regular file that no one holds: fd is open on it, locked
+    Other // a link, a folder or anything else that is not a regular file
+};
+
+// Looks at what stands at name; for a regular file no one holds, fd is left
+// open on it with the lock taken (lock: LOCK_EX or LOCK_SH), so that no
+// writer takes it meanwhile. A file system that cannot lock counts every file
+// as free, as if no one held it.
+Standing standingAt(const QByteArray &name, int lock, int *fd, struct stat *info)
+{
+    *fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0)
+        return errno == ENOENT ? Standing::Nothing : Standing::Other;
+    if (::fstat(*fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        ::close(*fd);
+        *fd = -1;
+        return Standing::Other;
+    }
+    if (::flock(*fd, lock | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(*fd);
+        *fd = -1;
+        return Standing::Held;
+    }
+    return Standing::Free;
+}
+
+// Deletes what stands at name unless it is a file that a running window
+// holds. The free file is deleted with its lock held, and only while it is
+// still the one at the name.
+void removeUnheld(const QByteArray &name)
+{
+    int fd = -1;
     struct stat info;
-    return ::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode)
-            && info.st_uid == ::geteuid();
+    switch (standingAt(name, LOCK_EX, &fd, &info)) {
+    case Standing::Nothing:
+    case Standing::Held:
+        return;
+    case Standing::Other:
+        ::unlink(name.constData());
+        return;
+    case Standing::Free:
+        if (namesFile(name, fd))
+            ::unlink(name.constData());
+        ::close(fd);
+        return;
+    }
+}
+
+// The folder that holds name, synced, so that a rename in it is on the disk.
+void syncFolderOf(const QByteArray &name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// How long a writer waits for another that has the temporary backup.
+constexpr auto waitForOtherWriter = std::chrono::seconds(10);
+
+// Creates the temporary backup afresh (never through a link) and locks it:
+// the descriptor, or -1. Whatever else stands at the name goes first, unless
+// it is another writer's unfinished backup: then this waits until that one
+// has become the backup. A writer deletes a temporary file only while it
+// holds its lock, and keeps its own locked from creation until it has been
+// renamed, so the name is never taken from under one that is being written.
+int createTemporary(const QByteArray &temporary)
+{
+    const auto deadline = std::chrono::steady_clock::now() + waitForOtherWriter;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::open(temporary.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // Another writer may have found it before it was locked, taken it
+            // for one left behind and deleted it: then it is made again.
+            struct stat info;
+            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
+                return fd;
+            ::close(fd);
+            continue;
+        }
+        if (errno != EEXIST)
+            return -1;
+        int other = -1;
+        struct stat info;
+        switch (standingAt(temporary, LOCK_EX, &other, &info)) {
+        case Standing::Nothing:
+            break;
+        case Standing::Held:
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            break;
+        case Standing::Other:
+            if (::unlink(temporary.constData()) != 0 && errno != ENOENT)
+                return -1;
+            break;
+        case Standing::Free:
+            if (namesFile(temporary, other))
+                ::unlink(temporary.constData());
+            ::close(other);
+            break;
+        }
+    }
+    return -1;
 }
 
 } // namespace
+
+void BackupHold::take(int newFd)
+{
+    release();
+    fd = newFd;
+}
+
+void BackupHold::release()
+{
+    if (fd >= 0) {
+        if (close)
+            close(fd);
+        else
+            ::close(fd);
+    }
+    fd = -1;
+}
+
+bool BackupHold::holds(const QByteArray &name) const
+{
+    return fd >= 0 && namesFile(name, fd);
+}
 
 void TextSnapshot::hold(const QByteArray &line, QArrayData *block)
 {
@@ -376,10 +519,15 @@ QByteArray temporaryBackupName(const QString &path)
 QByteArray restoreCandidate(const QString &path)
 {
     const QByteArray backup = backupName(path);
-    return ownRegularFile(backup) ? backup : QByteArray();
+    int fd = -1;
+    struct stat info;
+    if (standingAt(backup, LOCK_SH, &fd, &info) != Standing::Free)
+        return QByteArray();
+    ::close(fd);
+    return info.st_uid == ::geteuid() ? backup : QByteArray();
 }
 
-bool writeBackup(const QString &path, const TextSnapshot &text)
+bool writeBackup(const QString &path, const TextSnapshot &text, BackupHold *hold)
 {
     const QByteArray backup = backupName(path);
     const QByteArray temporary = temporaryBackupName(path);
@@ -390,28 +538,39 @@ bool writeBackup(const QString &path, const TextSnapshot &text)
             = ::stat(toBytes(path).constData(), &document) == 0 ? document.st_mode & 0777 : 0600;
 
     HeldFileSizeSignal held;
-    // Whatever stands at the temporary name goes (a link as a link); the new
-    // file is made afresh, so nothing is written through a link.
-    ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = createTemporary(temporary);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeText(fd, text)
-            && (::fdatasync(fd) == 0 || errno == EINVAL);
-    if (!closeChecked(fd))
-        ok = false;
-    if (ok && ::rename(temporary.constData(), backup.constData()) != 0)
-        ok = false;
-    if (!ok)
+    // The temporary file is this writer's until it is renamed: only its
+    // holder deletes it.
+    if (!(::fchmod(fd, mode) == 0 && writeText(fd, text)
+          && (::fdatasync(fd) == 0 || errno == EINVAL)
+          && ::rename(temporary.constData(), backup.constData()) == 0)) {
         ::unlink(temporary.constData());
-    return ok;
+        ::close(fd);
+        return false;
+    }
+    syncFolderOf(backup);
+    // The file stays locked under its new name for as long as it is held;
+    // the one held before is let go only now, so a backup at the name is
+    // never free while its window lives.
+    if (hold)
+        hold->take(fd);
+    else
+        ::close(fd);
+    return true;
 }
 
-void removeBackups(const QString &path)
+void removeBackups(const QString &path, BackupHold *hold)
 {
-    ::unlink(temporaryBackupName(path).constData());
-    ::unlink(backupName(path).constData());
+    removeUnheld(temporaryBackupName(path));
+    const QByteArray backup = backupName(path);
+    if (hold && hold->holds(backup))
+        ::unlink(backup.constData());
+    else
+        removeUnheld(backup);
+    if (hold)
+        hold->release();
 }
 
 } // namespace DocumentFile

@@ -109,6 +109,36 @@ struct TextChanges
 // changes only); its lines are marked again.
 TextChanges takeChanges(TextModel *model);
 
+// The backup an editor window wrote last, held for as long as the window
+// lives: an open descriptor of the file with an exclusive advisory lock
+// (flock) on it. A backup that some running window holds is that window's
+// copy of its unsaved text, in this program or another; once the program
+// ends, killed or not, the lock goes with it, and a backup no one holds is one
+// left by a program that ended with unsaved changes.
+class BackupHold
+{
+public:
+    BackupHold() = default;
+    ~BackupHold() { release(); }
+    BackupHold(const BackupHold &) = delete;
+    BackupHold &operator=(const BackupHold &) = delete;
+
+    // Takes over fd, open on a backup and locked; the file held before is let go.
+    void take(int fd);
+    void release();
+    // Whether the file now at name (a link not followed) is the one held.
+    bool holds(const QByteArray &name) const;
+    // How the descriptor of a file let go of is closed: at once, unless a
+    // closer is set. A backup let go of has mostly lost its name already (it
+    // was removed or replaced), and closing the last descriptor of a large
+    // file without a name frees its blocks, which takes a while.
+    void setCloser(std::function<void(int)> closer) { close = std::move(closer); }
+
+private:
+    int fd = -1;
+    std::function<void(int)> close;
+};
+
 namespace DocumentFile {
 
 // The whole file. False when it cannot be opened or read (a folder included).
@@ -133,20 +163,27 @@ QByteArray backupName(const QString &path);
 QByteArray temporaryBackupName(const QString &path);
 
 // The backup to restore path from: the backup when it is a regular file owned
-// by the user; empty otherwise. A temporary backup is never one: it is only
-// ever whole once it has become the backup, so one left behind is a backup
-// that was cut short.
+// by the user that no running window holds (BackupHold); empty otherwise. A
+// temporary backup is never one: it is only ever whole once it has become the
+// backup, so one left behind is a backup that was cut short.
 QByteArray restoreCandidate(const QString &path);
 
 // Writes a backup of path holding the lines joined by line feeds: the bytes go
 // to the temporary backup (created afresh with the document's permission bits,
-// never through a link) and reach the disk before it replaces the backup, so
-// the backup is always a whole text. A failed backup leaves no temporary file.
-// False on failure.
-bool writeBackup(const QString &path, const TextSnapshot &text);
+// never through a link) and reach the disk before it replaces the backup, and
+// the new name reaches the disk before this returns, so the backup is always a
+// whole text. While one writer has the temporary backup, another waits for it
+// (ten seconds at most, then fails): two windows of one document never rename
+// each other's unfinished file. A failed backup leaves no temporary file of
+// its own. The new backup is held by hold when one is given (the one held
+// before is let go once it has been replaced). False on failure.
+bool writeBackup(const QString &path, const TextSnapshot &text, BackupHold *hold = nullptr);
 
-// Deletes both backup files of path (a link as a link).
-void removeBackups(const QString &path);
+// Deletes the backup files of path that are no running window's: the backup
+// that hold holds, and any that no one holds (left by a program that ended,
+// or not a regular file: a link goes as a link). A backup another window holds
+// stays. hold lets go of its backup.
+void removeBackups(const QString &path, BackupHold *hold = nullptr);
 
 } // namespace DocumentFile
 

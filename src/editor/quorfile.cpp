@@ -163,7 +163,7 @@ void QuorShell::requestBackup()
     TextModel *model = m_textWidget->model();
     if (!needsWholeText()) {
         m_backupWanted = false;
-        m_backups->writeChanges(m_filePath, takeChanges(model));
+        m_backups->writeChanges(m_filePath, takeChanges(model), model->revision());
         return;
     }
     if (m_backups->isBusy()) {
@@ -173,7 +173,7 @@ void QuorShell::requestBackup()
     m_backupWanted = false;
     TextSnapshot text = snapshotOf(m_textWidget, m_backups->emptySnapshot());
     model->markLines();
-    m_backups->write(m_filePath, std::move(text));
+    m_backups->write(m_filePath, std::move(text), model->revision());
 }
 
 void QuorShell::backupWriterIdle()
@@ -190,8 +190,9 @@ void QuorShell::removeBackups()
     m_backupWanted = false;
     m_backups->remove(m_filePath);
     m_changeCount = 0;
-    // Another window of the same file shares the backup: its unsaved text is
-    // written there again.
+    // Another window of the same file shares the backup's name, and this
+    // window's backups (the copy a save writes first among them) may have
+    // taken the place of its own: its unsaved text is written there again.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *widget : windows) {
         auto *other = qobject_cast<QuorShell *>(widget);
@@ -243,7 +244,13 @@ bool QuorShell::saveFile()
         return saveFileAs();
     if (m_saved)
         return true;
-    if (!DocumentFile::writeInPlace(m_filePath, snapshotOf(m_textWidget))) {
+    const TextSnapshot text = snapshotOf(m_textWidget);
+    // The document is written in place, and a program killed midway would
+    // leave it part new, part old: a whole copy of the text stands beside it
+    // first, as a backup that the next load offers (backups on or off). Where
+    // it cannot be written, the save goes on without it.
+    m_backups->writeNow(m_filePath, text, m_textWidget->model()->revision());
+    if (!DocumentFile::writeInPlace(m_filePath, text)) {
         criticalBox(this, QStringLiteral("Save Failed"),
                     QStringLiteral("Internal save error.  Either you are not able to write to "
                                    "this file\nor there is a problem with the mount partition "

@@ -10,10 +10,18 @@
 #include <QScrollBar>
 #include <QStatusBar>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -24,12 +32,116 @@ ino_t inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
+QByteArray baseName(const QByteArray &name)
+{
+    return name.mid(name.lastIndexOf('/') + 1);
+}
+
+// The names in a folder, sorted.
+QByteArrayList namesIn(const QString &folder)
+{
+    QByteArrayList names;
+    for (const QString &name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name))
+        names.append(QFile::encodeName(name));
+    return names;
+}
+
 // Sets a file's modification time to seconds after the epoch.
 bool setTime(const QByteArray &name, time_t seconds)
 {
     const timeval times[2] = {{seconds, 0}, {seconds, 0}};
     return ::utimes(name.constData(), times) == 0;
 }
+
+// What happens to the names in a folder, in order: "<kind> <name>" with the
+// kinds "create", "modify", "moved-to" and "delete".
+class FolderEvents
+{
+public:
+    explicit FolderEvents(const QString &folder)
+        : fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        inotify_add_watch(fd, QFile::encodeName(folder).constData(),
+                          IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE);
+    }
+    ~FolderEvents() { ::close(fd); }
+    FolderEvents(const FolderEvents &) = delete;
+    FolderEvents &operator=(const FolderEvents &) = delete;
+
+    // The events since the last call, each kind of event on one name told
+    // once for a run of them.
+    QByteArrayList take()
+    {
+        QByteArrayList events;
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return events;
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                const char *kind = event->mask & IN_CREATE ? "create"
+                        : event->mask & IN_MODIFY          ? "modify"
+                        : event->mask & IN_MOVED_TO        ? "moved-to"
+                        : event->mask & IN_DELETE          ? "delete"
+                                                           : nullptr;
+                if (!kind || !event->len)
+                    continue;
+                const QByteArray line = QByteArray(kind) + ' ' + event->name;
+                if (events.isEmpty() || events.last() != line)
+                    events.append(line);
+            }
+        }
+    }
+
+private:
+    const int fd;
+};
+
+// Another program holding a file with an advisory lock, as a running window
+// holds its backup, until it is killed.
+class LockingProgram
+{
+public:
+    explicit LockingProgram(const QByteArray &name)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(name.constData(), O_RDONLY);
+            const char done = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)::write(ready[1], &done, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = 'n';
+        locked = pid > 0 && ::read(ready[0], &done, 1) == 1 && done == 'y';
+        ::close(ready[0]);
+    }
+    ~LockingProgram() { kill(); }
+    LockingProgram(const LockingProgram &) = delete;
+    LockingProgram &operator=(const LockingProgram &) = delete;
+
+    void kill()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+
+    bool locked = false;
+
+private:
+    pid_t pid = -1;
+};
 
 } // namespace
 
@@ -58,6 +170,12 @@ private Q_SLOTS:
     void restoreOffersOnlyOwnRegularFiles();
     void failedRestoreKeepsBackups();
     void otherWindowOfTheFileKeepsItsBackup();
+    void saveWritesAWholeCopyFirst_data();
+    void saveWritesAWholeCopyFirst();
+    void failedSaveKeepsTheTextBeingSaved();
+    void backupOfARunningWindowIsNoCrashBackup_data();
+    void backupOfARunningWindowIsNoCrashBackup();
+    void twoWritersNeverLeaveAFragment();
 };
 
 void TestEditorBackups::eleventhChangeWritesBackup()
@@ -677,6 +795,198 @@ void TestEditorBackups::otherWindowOfTheFileKeepsItsBackup()
     QVERIFY(first->closeEditor());
     second->flushBackups();
     QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+}
+
+void TestEditorBackups::saveWritesAWholeCopyFirst_data()
+{
+    QTest::addColumn<bool>("backupsOn");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<bool>("copied"); // whether the save writes a copy of its own
+
+    QTest::newRow("five changes, no backup yet") << true << 5 << true;
+    QTest::newRow("fourteen changes, the backup of the eleventh") << true << 14 << true;
+    QTest::newRow("backups off") << false << 5 << true;
+    QTest::newRow("the backup holds the text saved") << true << 11 << false;
+}
+
+// Before the first byte of the document changes, the backup holds the whole
+// text being saved (a program killed midway leaves it to come back to); it
+// goes once the document is written. Where the backup written last already
+// holds that text, it is not written again.
+void TestEditorBackups::saveWritesAWholeCopyFirst()
+{
+    QFETCH(bool, backupsOn);
+    QFETCH(int, changes);
+    QFETCH(bool, copied);
+    const QString path = doc("saved.c");
+    const QByteArray saved = QByteArray("int x;\n").repeated(20000);
+    QVERIFY(writeFile(path, saved));
+    const ino_t inode = inodeOf(path);
+    QuorShell *window = open(path);
+    window->maintainBackups(backupsOn ? 0 : 1);
+    type(window, QByteArray(changes, 'a'));
+    window->flushBackups();
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const QByteArray backupName = baseName(DocumentFile::backupName(path));
+    const QByteArray temporaryName = baseName(DocumentFile::temporaryBackupName(path));
+
+    FolderEvents events(docs->path());
+    QVERIFY(window->saveFile());
+    const QByteArrayList seen = events.take();
+    QCOMPARE(readFile(path), QByteArray(changes, 'a') + saved);
+    QCOMPARE(inodeOf(path), inode);
+    QCOMPARE(namesIn(docs->path()), QByteArrayList{name});
+
+    const qsizetype firstChange = seen.indexOf("modify " + name);
+    QVERIFY2(firstChange >= 0, seen.join(", ").constData());
+    const QByteArrayList before = seen.mid(0, firstChange);
+    const QByteArrayList after = seen.mid(firstChange);
+    QCOMPARE(before.contains("moved-to " + backupName), copied);
+    QCOMPARE(before.contains("create " + temporaryName), copied);
+    QVERIFY2(!after.contains("create " + temporaryName) && !after.contains("moved-to " + backupName),
+             seen.join(", ").constData());
+    QCOMPARE(after.last(), "delete " + backupName);
+}
+
+// A save that fails keeps the copy it wrote first: the text being saved.
+void TestEditorBackups::failedSaveKeepsTheTextBeingSaved()
+{
+    const QString path = doc("gone.c");
+    QVERIFY(writeFile(path, "text\n"));
+    QuorShell *window = open(path);
+    type(window, "abc");
+    // The document is a folder now: it cannot be written.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    prompter->answerMessage(QStringLiteral("Ok"));
+    QVERIFY(!window->saveFile());
+    QCOMPARE(prompter->asked.at(0).message.caption, QStringLiteral("Save Failed"));
+    QVERIFY(!window->isSaved());
+    QCOMPARE(readFile(QFile::decodeName(DocumentFile::backupName(path))), QByteArray("abctext\n"));
+}
+
+void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("a window of this program") << QStringLiteral("window") << false;
+    QTest::newRow("another running program") << QStringLiteral("program") << false;
+    QTest::newRow("a program that was killed") << QStringLiteral("killed") << true;
+}
+
+// A backup that a running window holds is that window's unsaved text, not one
+// left by a crash: a window opened on the document meanwhile loads the saved
+// file without a question, leaves it as it is, and leaves the backup alone
+// when it loads and when it closes. Once the holder is gone, the backup is
+// offered.
+void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup()
+{
+    QFETCH(QString, holder);
+    QFETCH(bool, offered);
+    const QString path = doc("held.c");
+    const QByteArray saved = "saved text\n";
+    QVERIFY(writeFile(path, saved));
+    const QByteArray backup = DocumentFile::backupName(path);
+    const QByteArray unsaved = QByteArray(11, 'u') + saved;
+    std::optional<LockingProgram> program;
+    if (holder == QLatin1String("window")) {
+        QuorShell *first = open(path);
+        type(first, QByteArray(11, 'u'));
+        first->flushBackups();
+    } else {
+        QVERIFY(writeFile(QFile::decodeName(backup), unsaved));
+        program.emplace(backup);
+        QVERIFY(program->locked);
+        if (holder == QLatin1String("killed"))
+            program->kill();
+    }
+    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+
+    if (offered)
+        prompter->answerMessage(QStringLiteral("Restore"));
+    QuorShell *second = open(path);
+    QCOMPARE(prompter->asked.size(), offered ? 1 : 0);
+    const QByteArray loaded = offered ? unsaved : saved;
+    QCOMPARE(second->textWidget()->textBytes(), loaded);
+    QCOMPARE(readFile(path), loaded);
+    QCOMPARE(exists(backup), !offered);
+    if (!offered) {
+        QVERIFY(second->closeEditor());
+        finishClosing();
+        QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+        QCOMPARE(readFile(path), saved);
+    }
+}
+
+// Two windows of one document write their backups at the same time, again and
+// again, one a short text and one a long one that takes a while to write: the
+// backup's name only ever holds a whole text of one of them.
+void TestEditorBackups::twoWritersNeverLeaveAFragment()
+{
+    const QString path = doc("shared.txt");
+    const QByteArray shortText = "a short text\n";
+    const QByteArray longText = QByteArray("0123456789 the quick brown fox\n").repeated(1000000);
+    QVERIFY(writeFile(path, shortText));
+    QuorShell *shortWindow = open(path);
+    QVERIFY(writeFile(path, longText));
+    QuorShell *longWindow = open(path);
+    const QByteArray backup = DocumentFile::backupName(path);
+    const int rounds = 12;
+
+    // Looks at the backup each time one is renamed into place: it must be
+    // typed letters before one of the two texts. A file still being written
+    // is shorter than a whole text; reading a long one whole would take
+    // longer than the writing it is to catch, so only its size and its end
+    // are read here, and the whole text at the end.
+    const auto whole = [&](qsizetype size, const QByteArray &end) {
+        for (const QByteArray &loaded : {shortText, longText}) {
+            if (size >= loaded.size() && size - loaded.size() <= 11 * rounds && loaded.endsWith(end))
+                return true;
+        }
+        return false;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> checked{0};
+    QByteArray fragment;
+    std::thread reader([&] {
+        const int watch = inotify_init1(IN_CLOEXEC);
+        inotify_add_watch(watch, QFile::encodeName(docs->path()).constData(), IN_MOVED_TO);
+        alignas(inotify_event) char buffer[4096];
+        while (!stop) {
+            pollfd ready = {watch, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0 || ::read(watch, buffer, sizeof buffer) <= 0)
+                continue;
+            const int fd = ::open(backup.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat info;
+            char end[8] = {};
+            if (::fstat(fd, &info) == 0 && info.st_size >= qsizetype(sizeof end)
+                && ::pread(fd, end, sizeof end, info.st_size - qsizetype(sizeof end)) == sizeof end
+                && !whole(info.st_size, QByteArray(end, sizeof end)) && fragment.isNull())
+                fragment = "a backup of " + QByteArray::number(qint64(info.st_size)) + " bytes";
+            ::close(fd);
+            ++checked;
+        }
+        ::close(watch);
+    });
+    // The eleventh changes one right after the other: both backups begin at
+    // once, the short one first.
+    for (int round = 0; round < rounds; ++round) {
+        type(shortWindow, QByteArray(10, 's'));
+        type(longWindow, QByteArray(10, 'l'));
+        type(shortWindow, "s");
+        type(longWindow, "l");
+        shortWindow->flushBackups();
+        longWindow->flushBackups();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(checked > 0, 5000);
+    stop = true;
+    reader.join();
+    QVERIFY2(fragment.isNull(), fragment.constData());
+    const QByteArray last = readFile(QFile::decodeName(backup));
+    QVERIFY(last == shortWindow->textWidget()->textBytes()
+            || last == longWindow->textWidget()->textBytes());
 }
 
 QTEST_MAIN(TestEditorBackups)
