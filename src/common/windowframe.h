@@ -14,9 +14,15 @@ class QWidget;
 // has framed it (on X11, from _NET_FRAME_EXTENTS), a frame larger than its
 // screen's available area makes the client area smaller by what overflows,
 // and the frame is moved so that all of it lies in that area. A frame that
-// fits changes nothing. It happens once, at most within ten seconds of the
-// call; later sizes, the user's own included, are left alone. Nothing happens
-// on other platforms.
+// fits changes nothing. Frame and area are compared in the X server's pixels,
+// whatever Qt's scale factor; a client side that shrinks starts and ends on
+// Qt's scaled pixels, so it may fall short of the room by less than two.
+// It happens once, at most within ten seconds of the call; later sizes, the
+// user's own included, are left alone. Nothing happens on other platforms.
 void fitFrameOnScreen(QWidget *window);
+
+// Whether fitFrameOnScreen still waits for window's frame: a size looked at
+// before then may yet change.
+bool fittingFrame(const QWidget *window);
 
 #endif

@@ -117,6 +117,45 @@ void WindowManager::stop()
     }
 }
 
+bool VirtualXServer::start(const QSize &size)
+{
+    stop();
+    // With -displayfd, Xvfb takes the first free display and writes its number
+    // to that descriptor once it accepts clients.
+    process.setProgram(QStringLiteral("Xvfb"));
+    process.setArguments(
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+             QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
+             QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!process.canReadLine() && process.state() != QProcess::NotRunning
+           && waited.elapsed() < 10000)
+        process.waitForReadyRead(int(10000 - waited.elapsed()));
+    const QByteArray number = process.readLine().trimmed();
+    if (number.isEmpty()) {
+        stop();
+        return false;
+    }
+    name = QLatin1Char(':') + QString::fromLatin1(number);
+    return true;
+}
+
+void VirtualXServer::stop()
+{
+    name.clear();
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 FramedWindow framedWindow(Display *display, Window window)
 {
     FramedWindow result;

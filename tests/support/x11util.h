@@ -9,6 +9,7 @@
 #include <QMargins>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -51,6 +52,29 @@ public:
 
 private:
     QProcess process;
+};
+
+// An X server of the test's own (Xvfb, on a free display) with one screen of
+// size, for cases that need a screen other than the test's. It dies with the
+// test program too, however that ends.
+class VirtualXServer
+{
+public:
+    VirtualXServer() = default;
+    ~VirtualXServer() { stop(); }
+    VirtualXServer(const VirtualXServer &) = delete;
+    VirtualXServer &operator=(const VirtualXServer &) = delete;
+
+    // False when Xvfb did not start or did not tell its display within ten
+    // seconds.
+    bool start(const QSize &size);
+    void stop();
+    // The display's name for DISPLAY (":N"); empty while none runs.
+    QString displayName() const { return name; }
+
+private:
+    QProcess process;
+    QString name;
 };
 
 // What the X server shows of a window that a window manager manages: the
