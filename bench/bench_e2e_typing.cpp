@@ -32,6 +32,8 @@
 
 #include "xdriver.h"
 
+#include "e2eeditor.h"
+
 #include <random>
 
 namespace {
@@ -111,58 +113,18 @@ int main(int argc, char **argv)
             return 1;
         }
         const pid_t driver = xbench::threadId();
-        int rowX = 0, rowY = 0;
-        bool found = false;
-        e2e::inMain([&] {
-            found = e2e::Workbench::rowOnScreen(QStringLiteral("bench/big.c"), rowX, rowY);
-        });
-        if (!found) {
-            std::fprintf(stderr, "bench_e2e_typing: no row for big.c\n");
-            return 1;
-        }
 
         // Ours: open, place the cursor, give the window the keyboard.
-        x.doubleClick(rowX, rowY);
-        bool loaded = false;
-        QByteArray typedLine;
-        Window window = 0;
-        QRect area;
-        x.waitFor(
-                [&] {
-                    e2e::inMain([&] {
-                        QuorShell *shell = e2e::Workbench::editor();
-                        loaded = shell && shell->textWidget()->lineCount() == lineCount + 1;
-                        if (loaded) {
-                            ColorTextWidget *text = shell->textWidget();
-                            text->setCursorPosition(line, column);
-                            text->setContentsPos(0, qMax(0, line - 10) * text->lineHeight());
-                            typedLine = text->line(line);
-                            if (keys % 2)
-                                typedLine.insert(column, 'x');
-                            window = Window(shell->winId());
-                            area = e2e::Workbench::textArea(shell);
-                        }
-                    });
-                    return loaded;
-                },
-                600000);
-        if (!loaded) {
-            std::fprintf(stderr, "bench_e2e_typing: the file did not open\n");
+        e2e::OpenedEditor opened;
+        if (!e2e::openInEditor(x, QStringLiteral("bench/big.c"), lineCount + 1, line, column,
+                               &opened, "bench_e2e_typing"))
             return 1;
-        }
-        x.focus(window);
-        bool focused = false;
-        x.waitFor(
-                [&] {
-                    e2e::inMain([&] {
-                        QuorShell *shell = e2e::Workbench::editor();
-                        focused = QApplication::focusWidget() == shell->textWidget();
-                    });
-                    return focused;
-                },
-                5000);
-        if (!focused)
-            std::printf("note: the text did not get the keyboard focus\n");
+        const Window window = opened.window;
+        const QRect area = opened.textArea;
+        QByteArray typedLine;
+        e2e::inMain([&] { typedLine = e2e::Workbench::editor()->textWidget()->line(line); });
+        if (keys % 2)
+            typedLine.insert(column, 'x');
         x.watch(window, {area.x(), area.y(), area.width(), area.height()});
         const Typing ours = typeKeys(x, keys, [driver] {
             return xbench::cpuMs(getpid(), driver);

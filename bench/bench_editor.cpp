@@ -1,13 +1,20 @@
 // Benchmark of the editor window on a large C-like file: opening it (read,
 // load, full syntax colouring, first paint) against Qt's own QPlainTextEdit
-// with an equivalent highlighter, saving it against cp, and typing in it with
-// crash backups on (every eleventh keystroke writes a backup of the whole
-// text). The file is the repeated function of cfixture.h. Run with a Release
-// build:
+// with an equivalent highlighter, typing in it with crash backups on (every
+// eleventh keystroke writes a backup of the whole text), and saving it: once
+// against cp, then in rounds against the save as it was before a whole copy
+// of the text was written beside the document first (landedsave.h), on the
+// same document, each save after a keystroke so that it has something to
+// save. The rounds time two cases: no backup holds the text being saved (a
+// keystroke since the last one), and the last backup holds exactly that text
+// (eleven keystrokes, the backup written, then the save). The file is the
+// repeated function of cfixture.h. Run with a Release build:
 //   bench_editor [lines]
-// BENCH_SKIP_QT=1 leaves out the QPlainTextEdit reference.
+// BENCH_SKIP_QT=1 leaves out the QPlainTextEdit reference; BENCH_SAVE_ROUNDS
+// (default 5) sets the rounds of each save.
 #include "benchline.h"
 #include "cfixture.h"
+#include "landedsave.h"
 
 #include "common/globals.h"
 #include "editor/documentfile.h"
@@ -25,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -63,6 +71,14 @@ protected:
             ++count;
         return false;
     }
+};
+
+// One round of the save figures: the window's save and the save before the
+// safety copy, in ms; -1 when not measured.
+struct SaveRound
+{
+    double ours = -1;
+    double landed = -1;
 };
 
 } // namespace
@@ -221,6 +237,111 @@ int main(int argc, char **argv)
     figureLine("editor save 40 MB C file", msText(saveMs), QStringLiteral("cp ") + msText(cpMs),
                QString::number(saveMs / cpMs, 'f', 2) + QStringLiteral("x"), "within 3x of cp");
 
+    // The save against the save before the safety copy, on the same document.
+    // Each save follows a keystroke ("x" and BackSpace in turn, so that the
+    // text keeps its size) and is checked afterwards, untimed: the document
+    // holds the window's text, and the window's save left no backup.
+    const int saveRounds = qMax(1,
+                                qEnvironmentVariableIsEmpty("BENCH_SAVE_ROUNDS")
+                                        ? 5
+                                        : qEnvironmentVariableIntValue("BENCH_SAVE_ROUNDS"));
+    const QByteArray backupFile = DocumentFile::backupName(path);
+    int keystrokes = 0;
+    auto keystroke = [&] {
+        if (keystrokes++ % 2)
+            widget->handleKey(TextKey::Backspace, 8, 0);
+        else
+            widget->handleKey('X', 'x', 0);
+        app.processEvents();
+    };
+    bool savesOk = true;
+    auto holdsText = [&](const QString &file) {
+        QByteArray bytes;
+        return DocumentFile::read(file, &bytes) && bytes == widget->textBytes();
+    };
+    auto saveOurs = [&]() -> double {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = editor->saveFile();
+        const double ms = bench::elapsedMs(t);
+        if (!ok || !editor->isSaved() || !holdsText(path)) {
+            std::printf("note: the editor's save did not write the text\n");
+            savesOk = false;
+        }
+        if (QFile::exists(QFile::decodeName(backupFile))) {
+            std::printf("note: the editor's save left its backup behind\n");
+            savesOk = false;
+        }
+        return ms;
+    };
+    auto saveLanded = [&]() -> double {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = landed::save(widget, path);
+        const double ms = bench::elapsedMs(t);
+        if (!ok || !holdsText(path)) {
+            std::printf("note: the save before the safety copy did not write the text\n");
+            savesOk = false;
+        }
+        return ms;
+    };
+    // The keystrokes until a backup is written (the eleventh change since the
+    // count began), then the wait until it is on disk; false when the backup
+    // does not hold the text. For the save before the safety copy, the backup
+    // is then left as it left it (replaceByClosedCopy).
+    auto backupNow = [&](bool forOurs) {
+        for (int i = editor->changeCount(); i <= 10; ++i)
+            keystroke();
+        editor->flushBackups();
+        return holdsText(QFile::decodeName(backupFile))
+                && (forOurs || landed::replaceByClosedCopy(backupFile));
+    };
+    // Rounds of both saves, in turn which goes first, each after prepare
+    // (given which save follows); one untimed round first (the first save of
+    // a kind readies memory and files).
+    auto saveRoundsOf = [&](const char *what, const std::function<bool(bool)> &prepare) {
+        std::vector<SaveRound> rounds;
+        for (int round = -1; round < saveRounds; ++round) {
+            SaveRound r;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool oursNow = (round + turn) % 2 != 0;
+                if (!prepare(oursNow)) {
+                    std::printf("note: %s: the backup did not hold the text\n", what);
+                    savesOk = false;
+                }
+                if (oursNow)
+                    r.ours = saveOurs();
+                else
+                    r.landed = saveLanded();
+            }
+            if (round < 0)
+                continue;
+            std::printf("save, %s, round %d: %.1f ms, before the safety copy %.1f ms\n", what,
+                        round + 1, r.ours, r.landed);
+            rounds.push_back(r);
+        }
+        return rounds;
+    };
+    const std::vector<SaveRound> changed
+            = saveRoundsOf("a keystroke since the last backup", [&](bool) {
+                  keystroke();
+                  return true;
+              });
+    const std::vector<SaveRound> backedUp
+            = saveRoundsOf("the last backup holds the text", backupNow);
+    auto saveFigure = [&](const char *figure, const std::vector<SaveRound> &rounds,
+                          const char *target) {
+        const double ours = bench::medianOf(rounds, &SaveRound::ours);
+        const double reference = bench::medianOf(rounds, &SaveRound::landed);
+        figureLine(figure, msText(ours),
+                   QStringLiteral("save before the safety copy ") + msText(reference),
+                   QString::number(ours / reference, 'f', 2) + QStringLiteral("x"), target);
+    };
+    saveFigure("editor save 40 MB C file, no backup holds the text, median", changed,
+               "<= 2.5x the landed save");
+    saveFigure("editor save 40 MB C file, the last backup holds the text, median", backedUp,
+               "close to the landed save");
+
     delete editor;
-    return 0;
+    return savesOk ? 0 : 1;
 }

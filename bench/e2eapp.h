@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTreeWidgetItem>
@@ -173,6 +174,14 @@ public:
     {
         QWidget *view = shell->textWidget()->viewport();
         return QRect(view->mapTo(shell, QPoint(0, 0)), view->size());
+    }
+
+    // Where the status bar of the editor window (the cursor's place and
+    // "(Modified)" or "(Saved)") lies in it. Main thread.
+    static QRect statusArea(QuorShell *shell)
+    {
+        QWidget *bar = shell->infoStatusBar();
+        return QRect(bar->mapTo(shell, QPoint(0, 0)), bar->size());
     }
 
 private:

@@ -428,6 +428,22 @@ public:
             XTestFakeKeyEvent(display, keyCode(XK_Shift_L), False, 0);
         XFlush(display);
     }
+    // Presses a key with a modifier held (XK_Control_L and XK_s: Ctrl+S);
+    // releaseWith() lets both go.
+    double keyWith(KeySym modifier, KeySym symbol)
+    {
+        XTestFakeKeyEvent(display, keyCode(modifier), True, 0);
+        XTestFakeKeyEvent(display, keyCode(symbol), True, 0);
+        const double sent = nowMs();
+        XFlush(display);
+        return sent;
+    }
+    void releaseWith(KeySym modifier, KeySym symbol)
+    {
+        XTestFakeKeyEvent(display, keyCode(symbol), False, 0);
+        XTestFakeKeyEvent(display, keyCode(modifier), False, 0);
+        XFlush(display);
+    }
     void tap(KeySym symbol, bool shift = false)
     {
         key(symbol, shift);
