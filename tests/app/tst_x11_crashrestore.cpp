@@ -12,6 +12,16 @@
 // - One document's backups are never taken for another's, whose names differ
 //   by a leading "T" (blanks in the names too): loading, editing and saving
 //   the other leaves the backup alone, and it restores its own document.
+// - Killed while a large document is saved (as soon as the document on disk
+//   starts to change, or a few ms later), with no backup before the save, with
+//   a finished one of older text, or with one of the text being saved still
+//   being written, the next start brings back the saved text, the text being
+//   saved or the last finished backup; the text being saved once the document
+//   had begun to change. At least one kill must have found the document half
+//   written, so that the kills are known to have struck mid-write.
+// - A backup that a running copy of the program holds is not offered to a
+//   second copy, which loads the saved file and leaves the file and the
+//   backup alone; once the first copy is killed, its backup is offered.
 #include "app/startup.h"
 #include "capture/child.h"
 #include "editor/documentfile.h"
@@ -33,6 +43,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -41,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -66,13 +78,27 @@ using Clock = std::chrono::steady_clock;
 
 const char childMode[] = "--crash-child";
 const char projectName[] = "crash";
-// What the script types: eleven changes, the eleventh starts a backup.
-const QByteArray typed = "abcdefghijk";
+// The first count letters of the alphabet: what the script's "type:<count>"
+// step types, one change each. Every eleventh change starts a backup.
+QByteArray letters(int count)
+{
+    return QByteArray("abcdefghijklmnopqrstuvwxyz").left(count);
+}
+
+// What the script's "type" step types: eleven changes, the eleventh starts a
+// backup.
+const QByteArray typed = letters(11);
 const char captionOfRestore[] = "Backup File Detected";
 
 QByteArray sha1(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
+
+bool exists(const QByteArray &name)
+{
+    struct stat info;
+    return ::lstat(name.constData(), &info) == 0;
 }
 
 // Names sorted and joined by "/" (which no name holds).
@@ -162,13 +188,18 @@ public:
         : root(root)
     { }
 
-    // One step: "open:<name>", "type", "save", "close" or "hold".
+    // One step: "open:<name>", "type", "type:<count>", "backed-up", "save",
+    // "close" or "hold".
     bool run(const QString &step)
     {
         if (step.startsWith(QLatin1String("open:")))
             return open(step.mid(5));
         if (step == QLatin1String("type"))
-            return type();
+            return type(typed);
+        if (step.startsWith(QLatin1String("type:")))
+            return type(letters(step.mid(5).toInt()));
+        if (step == QLatin1String("backed-up"))
+            return backedUp();
         if (step == QLatin1String("save"))
             return save();
         if (step == QLatin1String("close"))
@@ -244,9 +275,9 @@ private:
         return true;
     }
 
-    // Types the eleven letters at the start of the text with keys through the
-    // X server.
-    bool type()
+    // Types the letters at the start of the text with keys through the X
+    // server.
+    bool type(const QByteArray &keys)
     {
         QuorShell *editor = nullptr;
         inMain([&] {
@@ -255,11 +286,28 @@ private:
         });
         if (!waitInMain(20000, [&] { return takeKeyboard(editor, editor->textWidget()); }))
             return fail("the editor did not get the keyboard");
-        for (char letter : typed)
+        for (char letter : keys)
             inMain([&] { sendXKey(editor, KeySym(XK_a + (letter - 'a'))); });
-        if (!waitInMain(60000, [&] { return editor->textWidget()->line(0).startsWith(typed); }))
+        if (!waitInMain(60000, [&] { return editor->textWidget()->line(0).startsWith(keys); }))
             return fail("the keys did not reach the text");
         say("typed");
+        return true;
+    }
+
+    // Waits until the document's backup is whole on disk (the backup there,
+    // its temporary file gone).
+    bool backedUp()
+    {
+        const QByteArray backup = DocumentFile::backupName(path);
+        const QByteArray temporary = DocumentFile::temporaryBackupName(path);
+        QElapsedTimer timer;
+        timer.start();
+        while (!exists(backup) || exists(temporary)) {
+            if (timer.elapsed() > 60000)
+                return fail("no backup was written");
+            QThread::msleep(10);
+        }
+        say("backed-up");
         return true;
     }
 
@@ -416,15 +464,16 @@ private:
     QByteArray output;
 };
 
-// Watches a folder for names that come into being in it.
+// Watches a folder for events on the names in it: by default for names that
+// come into being.
 class FolderWatch
 {
 public:
-    explicit FolderWatch(const QString &folder)
+    explicit FolderWatch(const QString &folder, uint32_t events = IN_CREATE | IN_MOVED_TO)
         : fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
     {
         if (fd >= 0)
-            inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+            inotify_add_watch(fd, QFile::encodeName(folder).constData(), events);
     }
     ~FolderWatch()
     {
@@ -434,21 +483,28 @@ public:
     FolderWatch(const FolderWatch &) = delete;
     FolderWatch &operator=(const FolderWatch &) = delete;
 
-    // Waits until name is created in the folder (or renamed into it, with
-    // IN_MOVED_TO) and gives the moment the event was read; false when it did
-    // not come within ms or the program ended before.
+    // Waits for the event on name (IN_CREATE: created in the folder,
+    // IN_MOVED_TO: renamed into it, IN_MODIFY: its bytes or size changed) and
+    // gives the moment the event was read; false when it did not come within
+    // ms or the program ended before. With spin it never sleeps meanwhile: a
+    // test that sleeps may wake some milliseconds after the event on a busy
+    // machine, one that spins sees it within microseconds.
     bool waitFor(const QByteArray &name, uint32_t event, Program &program, int ms,
-                 Clock::time_point *seen)
+                 Clock::time_point *seen, bool spin = false)
     {
         QElapsedTimer timer;
         timer.start();
+        qint64 lookedAtProgram = 0;
         alignas(inotify_event) char buffer[16384];
         while (fd >= 0 && timer.elapsed() < ms) {
             pollfd ready = {fd, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0) {
-                QCoreApplication::processEvents();
-                if (!program.running())
-                    return false;
+            if (::poll(&ready, 1, spin ? 0 : 20) <= 0) {
+                if (timer.elapsed() - lookedAtProgram >= 20) {
+                    lookedAtProgram = timer.elapsed();
+                    QCoreApplication::processEvents();
+                    if (!program.running())
+                        return false;
+                }
                 continue;
             }
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -474,23 +530,17 @@ QByteArray baseNameOf(const QByteArray &path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-bool exists(const QByteArray &name)
-{
-    struct stat info;
-    return ::lstat(name.constData(), &info) == 0;
-}
-
 QByteArray readBytes(const QByteArray &name)
 {
     QFile file(QFile::decodeName(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-// A large document: each backup of it takes a while to write.
-QByteArray largeText()
+// A large document of that many lines (52 bytes each): writing it takes a
+// while.
+QByteArray largeText(int lines)
 {
     QByteArray text;
-    const int lines = 240000;
     text.reserve(lines * 52);
     char line[64];
     for (int i = 0; i < lines; ++i) {
@@ -499,6 +549,37 @@ QByteArray largeText()
     }
     return text;
 }
+
+// How many bytes at the start of a are those of b.
+qsizetype sameStart(const QByteArray &a, const QByteArray &b)
+{
+    const char *const start = a.constData();
+    return std::mismatch(start, start + qMin(a.size(), b.size()), b.constData()).first - start;
+}
+
+// Names for the texts a document may hold: the first whose hash matches;
+// "another text" for none.
+class KnownTexts
+{
+public:
+    void add(const QByteArray &name, const QByteArray &text) { known.append({name, sha1(text)}); }
+    QByteArray nameOfHash(const QByteArray &hash) const
+    {
+        for (const auto &[name, textHash] : known) {
+            if (textHash == hash)
+                return name;
+        }
+        return "another text";
+    }
+    QByteArray nameOf(const QByteArray &text) const { return nameOfHash(sha1(text)); }
+
+private:
+    QList<std::pair<QByteArray, QByteArray>> known;
+};
+
+// The saved document of the kills during a save: 26 MB, whose write in place
+// takes long enough for a kill at its first change to strike mid-write.
+const int savedLines = 500000;
 
 } // namespace
 
@@ -512,6 +593,10 @@ private Q_SLOTS:
     void killedWhileTheBackupIsWritten();
     void backupsBelongToTheirOwnDocument_data();
     void backupsBelongToTheirOwnDocument();
+    void killedWhileSaving_data();
+    void killedWhileSaving();
+    void aSaveWasKilledMidWrite();
+    void aRunningCopysBackupIsNotOffered();
 
 private:
     // Writes a document of the project's root; its path as the system's bytes.
@@ -523,6 +608,10 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString home;
     QString root;
+    // What each killed save left on disk, and how many left the document
+    // half written.
+    QByteArrayList savesKilled;
+    int killedMidWrite = 0;
 };
 
 void TestX11CrashRestore::init()
@@ -579,7 +668,7 @@ void TestX11CrashRestore::killedWhileTheBackupIsWritten()
 {
     QFETCH(int, delayMs);
     QFETCH(bool, afterTheRename);
-    const QByteArray saved = largeText();
+    const QByteArray saved = largeText(240000);
     const QByteArray edited = typed + saved;
     const QByteArray path = writeDocument(QStringLiteral("big.txt"), saved);
     QVERIFY(!path.isEmpty());
@@ -689,6 +778,147 @@ void TestX11CrashRestore::backupsBelongToTheirOwnDocument()
     QCOMPARE(whichText(restoring.report("shown"), editedText), QByteArray("edited"));
     QCOMPARE(readBytes(editedPath), typed + editedText);
     QCOMPARE(restoring.report("files"), joined(documents));
+}
+
+void TestX11CrashRestore::killedWhileSaving_data()
+{
+    // The changes typed before File > Save (the backup of the eleventh one
+    // finished first, or maybe still being written as the save starts), and
+    // when the program is killed after the document on disk begins to change.
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<bool>("backedUp");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("5 changes, killed as the document starts to change") << 5 << false << 0;
+    QTest::newRow("5 changes, killed 5 ms later") << 5 << false << 5;
+    QTest::newRow("11 changes, saved as their backup is written") << 11 << false << 0;
+    QTest::newRow("14 changes after a backup, killed as the document starts to change")
+            << 14 << true << 0;
+    QTest::newRow("14 changes after a backup, killed 5 ms later") << 14 << true << 5;
+}
+
+void TestX11CrashRestore::killedWhileSaving()
+{
+    QFETCH(int, changes);
+    QFETCH(bool, backedUp);
+    QFETCH(int, delayMs);
+    const QByteArray saved = largeText(savedLines);
+    const QByteArray beingSaved = letters(changes) + saved;
+    KnownTexts texts;
+    texts.add("the saved text", saved);
+    texts.add("the text being saved", beingSaved);
+    // The finished backup before the save: the one of the eleventh change.
+    const QByteArray lastBackup = backedUp ? letters(11) + saved : QByteArray();
+    if (backedUp)
+        texts.add("the last backup's text", lastBackup);
+    const QByteArray path = writeDocument(QStringLiteral("big.txt"), saved);
+    QVERIFY(!path.isEmpty());
+    const QByteArray backup = DocumentFile::backupName(QFile::decodeName(path));
+
+    QStringList steps{QStringLiteral("open:big.txt"), QStringLiteral("type:%1").arg(changes)};
+    if (backedUp)
+        steps.append(QStringLiteral("backed-up"));
+    steps += QStringList{QStringLiteral("save"), QStringLiteral("hold")};
+    {
+        FolderWatch watch(root, IN_MODIFY);
+        Program saving(home, root, steps);
+        QVERIFY(saving.started());
+        // Ctrl+S follows the last report at once.
+        QVERIFY(saving.waitForReport(backedUp ? "backed-up" : "typed", 90000));
+        Clock::time_point seen;
+        QVERIFY2(watch.waitFor(baseNameOf(path), IN_MODIFY, saving, 90000, &seen, true),
+                 "the document was not written");
+        std::this_thread::sleep_until(seen + std::chrono::milliseconds(delayMs));
+        saving.kill();
+    }
+
+    // What the kill left: the document as it is on disk (which is recorded)
+    // and the backup, which is whole: of the text being saved, or the last
+    // finished one before it.
+    const QByteArray onDisk = readBytes(path);
+    QByteArray state = texts.nameOf(onDisk);
+    if (onDisk != saved && onDisk != beingSaved) {
+        ++killedMidWrite;
+        state = "neither text: its first " + QByteArray::number(sameStart(onDisk, beingSaved))
+                + " of " + QByteArray::number(onDisk.size()) + " bytes are the text being saved";
+    }
+    savesKilled.append(QTest::currentDataTag() + QByteArray(": ") + state);
+    const bool backupLeft = exists(backup);
+    const QByteArray backupText = backupLeft ? readBytes(backup) : QByteArray();
+    if (backupLeft)
+        QVERIFY2(backupText == beingSaved || (backedUp && backupText == lastBackup),
+                 QByteArray("the backup holds " + texts.nameOf(backupText)).constData());
+
+    // The next start brings back the backup left (Restore is the default
+    // answer), else the document as it was left; once the document had begun
+    // to change, that is the text being saved.
+    const QByteArray expected = backupLeft ? backupText : onDisk;
+    if (onDisk != saved)
+        QVERIFY2(expected == beingSaved,
+                 QByteArray("the document holds " + state + ", and "
+                            + (backupLeft ? "the backup holds " + texts.nameOf(backupText)
+                                          : QByteArray("no backup is left")))
+                         .constData());
+    const QByteArray expectedText = texts.nameOf(expected);
+    Program reopening(home, root, {QStringLiteral("open:big.txt")});
+    QVERIFY(reopening.started());
+    QVERIFY(reopening.finished());
+    QCOMPARE(reopening.report("asked"), QByteArray(backupLeft ? captionOfRestore : "-"));
+    QCOMPARE(texts.nameOf(readBytes(path)), expectedText);
+    QCOMPARE(texts.nameOfHash(reopening.report("shown")), expectedText);
+    QCOMPARE(reopening.report("files"), QByteArray("big.txt"));
+}
+
+void TestX11CrashRestore::aSaveWasKilledMidWrite()
+{
+    // The kills of killedWhileSaving (run just before) prove something only
+    // if one struck while the document on disk was neither the saved text nor
+    // the text being saved.
+    QVERIFY2(killedMidWrite > 0,
+             QByteArray("no killed save left the document half written: "
+                        + (savesKilled.isEmpty() ? QByteArray("no save was killed")
+                                                 : savesKilled.join("; ")))
+                     .constData());
+}
+
+void TestX11CrashRestore::aRunningCopysBackupIsNotOffered()
+{
+    const QByteArray text = "the saved document\nsecond line\n";
+    const QByteArray path = writeDocument(QStringLiteral("notes.txt"), text);
+    QVERIFY(!path.isEmpty());
+    const QByteArray backup = DocumentFile::backupName(QFile::decodeName(path));
+    const QString opening = QStringLiteral("open:notes.txt");
+    const QString holding = QStringLiteral("hold");
+
+    // The first copy has a backup of its changes and goes on running.
+    Program first(home, root,
+                  {opening, QStringLiteral("type"), QStringLiteral("backed-up"), holding});
+    QVERIFY(first.started());
+    QVERIFY(first.waitForReport("holding", 90000));
+    QCOMPARE(readBytes(backup), typed + text);
+
+    // A second copy with the same home and project: asked nothing, it shows
+    // the saved text; the document and the first copy's backup stay as they
+    // were.
+    Program second(home, root, {opening, holding});
+    QVERIFY(second.started());
+    QVERIFY(second.waitForReport("holding", 90000));
+    QCOMPARE(second.report("asked"), QByteArray("-"));
+    QCOMPARE(whichText(second.report("shown"), text), QByteArray("saved"));
+    QCOMPARE(readBytes(path), text);
+    QCOMPARE(readBytes(backup), typed + text);
+    QVERIFY(first.running());
+
+    // Killed, the first copy's lock goes with it: its backup is offered and
+    // restored.
+    second.kill();
+    first.kill();
+    Program restoring(home, root, {opening});
+    QVERIFY(restoring.started());
+    QVERIFY(restoring.finished());
+    QCOMPARE(restoring.report("asked"), QByteArray(captionOfRestore));
+    QCOMPARE(whichText(restoring.report("shown"), text), QByteArray("edited"));
+    QCOMPARE(readBytes(path), typed + text);
+    QCOMPARE(restoring.report("files"), QByteArray("notes.txt"));
 }
 
 int main(int argc, char **argv)
