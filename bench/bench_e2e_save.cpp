@@ -32,16 +32,6 @@
 
 #include "e2eeditor.h"
 
-namespace {
-
-struct SaveRound
-{
-    double ours = -1;
-    double landed = -1;
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -159,39 +149,20 @@ int main(int argc, char **argv)
                 note("the save before the safety copy did not write the text");
             return ms;
         };
-        // Rounds of both saves, in turn which goes first, each after prepare
-        // (given which save follows); one untimed round first.
-        auto saveRoundsOf = [&](const char *what, const std::function<void(bool)> &prepare) {
-            std::vector<SaveRound> result;
-            for (int round = -1; round < rounds; ++round) {
-                SaveRound r;
-                for (int turn = 0; turn < 2; ++turn) {
-                    const bool oursNow = (round + turn) % 2 != 0;
-                    prepare(oursNow);
-                    if (oursNow)
-                        r.ours = saveOurs();
-                    else
-                        r.landed = saveLanded();
-                }
-                if (round < 0)
-                    continue;
-                std::printf("save, %s, round %d: Ctrl+S to the frame %.1f ms, before the safety "
-                            "copy (in-process) %.1f ms\n",
-                            what, round + 1, r.ours, r.landed);
-                result.push_back(r);
-            }
-            return result;
-        };
-        const std::vector<SaveRound> changed
-                = saveRoundsOf("a keystroke since the last backup", [&](bool) { keystroke(); });
-        const std::vector<SaveRound> backedUp
-                = saveRoundsOf("the last backup holds the text", backupNow);
+        // Ctrl+S timed to the frame, the save before the safety copy inside
+        // the program.
+        const std::vector<landed::SaveRound> changed
+                = landed::saveRounds(rounds, "a keystroke since the last backup",
+                                     [&](bool) { keystroke(); }, saveOurs, saveLanded);
+        const std::vector<landed::SaveRound> backedUp = landed::saveRounds(
+                rounds, "the last backup holds the text", backupNow, saveOurs, saveLanded);
         x.unwatch();
 
-        auto figure = [&](const char *name, const std::vector<SaveRound> &rs, const char *target) {
-            bench::timeLine(name, bench::medianOf(rs, &SaveRound::ours),
+        auto figure = [&](const char *name, const std::vector<landed::SaveRound> &rs,
+                          const char *target) {
+            bench::timeLine(name, bench::medianOf(rs, &landed::SaveRound::ours),
                             "save before the safety copy, in-process",
-                            bench::medianOf(rs, &SaveRound::landed), target);
+                            bench::medianOf(rs, &landed::SaveRound::landed), target);
         };
         figure("save e2e: Ctrl+S to the frame showing it saved, no backup holds the text, median",
                changed, "<= 2.5x the landed save");

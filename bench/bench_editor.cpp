@@ -73,14 +73,6 @@ protected:
     }
 };
 
-// One round of the save figures: the window's save and the save before the
-// safety copy, in ms; -1 when not measured.
-struct SaveRound
-{
-    double ours = -1;
-    double landed = -1;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -286,53 +278,28 @@ int main(int argc, char **argv)
         return ms;
     };
     // The keystrokes until a backup is written (the eleventh change since the
-    // count began), then the wait until it is on disk; false when the backup
+    // count began), then the wait until it is on disk, noted when the backup
     // does not hold the text. For the save before the safety copy, the backup
     // is then left as it left it (replaceByClosedCopy).
     auto backupNow = [&](bool forOurs) {
         for (int i = editor->changeCount(); i <= 10; ++i)
             keystroke();
         editor->flushBackups();
-        return holdsText(QFile::decodeName(backupFile))
-                && (forOurs || landed::replaceByClosedCopy(backupFile));
-    };
-    // Rounds of both saves, in turn which goes first, each after prepare
-    // (given which save follows); one untimed round first (the first save of
-    // a kind readies memory and files).
-    auto saveRoundsOf = [&](const char *what, const std::function<bool(bool)> &prepare) {
-        std::vector<SaveRound> rounds;
-        for (int round = -1; round < saveRounds; ++round) {
-            SaveRound r;
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool oursNow = (round + turn) % 2 != 0;
-                if (!prepare(oursNow)) {
-                    std::printf("note: %s: the backup did not hold the text\n", what);
-                    savesOk = false;
-                }
-                if (oursNow)
-                    r.ours = saveOurs();
-                else
-                    r.landed = saveLanded();
-            }
-            if (round < 0)
-                continue;
-            std::printf("save, %s, round %d: %.1f ms, before the safety copy %.1f ms\n", what,
-                        round + 1, r.ours, r.landed);
-            rounds.push_back(r);
+        if (!holdsText(QFile::decodeName(backupFile))
+            || !(forOurs || landed::replaceByClosedCopy(backupFile))) {
+            std::printf("note: the backup did not hold the text\n");
+            savesOk = false;
         }
-        return rounds;
     };
-    const std::vector<SaveRound> changed
-            = saveRoundsOf("a keystroke since the last backup", [&](bool) {
-                  keystroke();
-                  return true;
-              });
-    const std::vector<SaveRound> backedUp
-            = saveRoundsOf("the last backup holds the text", backupNow);
-    auto saveFigure = [&](const char *figure, const std::vector<SaveRound> &rounds,
+    const std::vector<landed::SaveRound> changed = landed::saveRounds(
+            saveRounds, "a keystroke since the last backup", [&](bool) { keystroke(); }, saveOurs,
+            saveLanded);
+    const std::vector<landed::SaveRound> backedUp = landed::saveRounds(
+            saveRounds, "the last backup holds the text", backupNow, saveOurs, saveLanded);
+    auto saveFigure = [&](const char *figure, const std::vector<landed::SaveRound> &rounds,
                           const char *target) {
-        const double ours = bench::medianOf(rounds, &SaveRound::ours);
-        const double reference = bench::medianOf(rounds, &SaveRound::landed);
+        const double ours = bench::medianOf(rounds, &landed::SaveRound::ours);
+        const double reference = bench::medianOf(rounds, &landed::SaveRound::landed);
         figureLine(figure, msText(ours),
                    QStringLiteral("save before the safety copy ") + msText(reference),
                    QString::number(ours / reference, 'f', 2) + QStringLiteral("x"), target);

@@ -2,7 +2,8 @@
 // the document first, kept as the reference the save of today is timed
 // against: the window's text taken as a snapshot, the document written in
 // place (DocumentFile::writeInPlace, which is the same as then), then both
-// backup files deleted.
+// backup files deleted; and the rounds in which the two saves are timed in
+// turn.
 #ifndef VELMORAND_BENCH_LANDEDSAVE_H
 #define VELMORAND_BENCH_LANDEDSAVE_H
 
@@ -10,32 +11,18 @@
 #include "common/filesys.h"
 #include "editor/documentfile.h"
 #include "textview/colortextwidget.h"
-#include "textview/textmodel.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace landed {
-
-// The window's text as the save takes it.
-inline TextSnapshot snapshotOf(const ColorTextWidget *widget)
-{
-    TextSnapshot text;
-    const TextModel *model = widget->model();
-    const int count = model->lineCount();
-    if (model->linesReadOnly()) {
-        text.assign(count,
-                    [model](qsizetype i) -> const QByteArray & { return model->line(int(i)); });
-    } else {
-        text.reserve(count);
-        for (int i = 0; i < count; ++i)
-            text.append(model->line(i));
-    }
-    return text;
-}
 
 // Puts a copy of the file at name in its place (written beside it, synced,
 // renamed over it): a file that no one keeps open, whose deletion frees it at
@@ -65,11 +52,48 @@ inline bool replaceByClosedCopy(const QByteArray &name)
 // (the backups are then kept, as the window kept them).
 inline bool save(const ColorTextWidget *widget, const QString &path)
 {
-    if (!DocumentFile::writeInPlace(path, snapshotOf(widget)))
+    if (!DocumentFile::writeInPlace(path, takeSnapshot(widget->model())))
         return false;
     ::unlink(DocumentFile::temporaryBackupName(path).constData());
     ::unlink(DocumentFile::backupName(path).constData());
     return true;
+}
+
+// One round of a save figure: the window's save and the save before the
+// safety copy, in ms; -1 when not measured.
+struct SaveRound
+{
+    double ours = -1;
+    double landed = -1;
+};
+
+// count rounds of both saves, taken in turn which goes first, each after
+// prepare (told whether the window's save follows); one untimed round first
+// (the first save of a kind readies memory and files). Each round is printed
+// with what names the case.
+inline std::vector<SaveRound> saveRounds(int count, const char *what,
+                                         const std::function<void(bool)> &prepare,
+                                         const std::function<double()> &ours,
+                                         const std::function<double()> &landed)
+{
+    std::vector<SaveRound> rounds;
+    for (int round = -1; round < count; ++round) {
+        SaveRound r;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (round + turn) % 2 != 0;
+            prepare(oursNow);
+            if (oursNow)
+                r.ours = ours();
+            else
+                r.landed = landed();
+        }
+        if (round < 0)
+            continue;
+        std::printf("save, %s, round %d: %.1f ms, before the safety copy %.1f ms\n", what,
+                    round + 1, r.ours, r.landed);
+        rounds.push_back(r);
+    }
+    return rounds;
 }
 
 } // namespace landed

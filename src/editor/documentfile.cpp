@@ -142,9 +142,17 @@ Standing standingAt(const QByteArray &name, int lock, int *fd, struct stat *info
     return Standing::Free;
 }
 
+// Deletes the file at name while it is still the one open on fd, whose lock
+// is held; closes fd.
+void removeFree(const QByteArray &name, int fd)
+{
+    if (namesFile(name, fd))
+        ::unlink(name.constData());
+    ::close(fd);
+}
+
 // Deletes what stands at name unless it is a file that a running window
-// holds. The free file is deleted with its lock held, and only while it is
-// still the one at the name.
+// holds.
 void removeUnheld(const QByteArray &name)
 {
     int fd = -1;
@@ -157,9 +165,7 @@ void removeUnheld(const QByteArray &name)
         ::unlink(name.constData());
         return;
     case Standing::Free:
-        if (namesFile(name, fd))
-            ::unlink(name.constData());
-        ::close(fd);
+        removeFree(name, fd);
         return;
     }
 }
@@ -215,9 +221,7 @@ int createTemporary(const QByteArray &temporary)
                 return -1;
             break;
         case Standing::Free:
-            if (namesFile(temporary, other))
-                ::unlink(temporary.constData());
-            ::close(other);
+            removeFree(temporary, other);
             break;
         }
     }
@@ -320,6 +324,21 @@ bool TextSnapshot::apply(TextChanges changes)
     }
     adopt(changes.lines);
     return true;
+}
+
+TextSnapshot takeSnapshot(const TextModel *model, TextSnapshot text)
+{
+    const int count = model->lineCount();
+    if (model->linesReadOnly()) {
+        text.assign(count,
+                    [model](qsizetype i) -> const QByteArray & { return model->line(int(i)); });
+    } else {
+        text.clear();
+        text.reserve(count);
+        for (int i = 0; i < count; ++i)
+            text.append(model->line(i));
+    }
+    return text;
 }
 
 TextChanges takeChanges(TextModel *model)

@@ -105,6 +105,9 @@ struct TextChanges
     TextSnapshot lines;
 };
 
+// The model's whole text as it stands, in the memory of text (emptied first).
+TextSnapshot takeSnapshot(const TextModel *model, TextSnapshot text = TextSnapshot());
+
 // The changes of the model's text since its lines were last marked (known
 // changes only); its lines are marked again.
 TextChanges takeChanges(TextModel *model);

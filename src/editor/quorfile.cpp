@@ -25,22 +25,6 @@ QString baseName(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-TextSnapshot snapshotOf(const ColorTextWidget *widget, TextSnapshot text = TextSnapshot())
-{
-    const TextModel *model = widget->model();
-    const int count = model->lineCount();
-    if (model->linesReadOnly()) {
-        text.assign(count,
-                    [model](qsizetype i) -> const QByteArray & { return model->line(int(i)); });
-    } else {
-        text.clear();
-        text.reserve(count);
-        for (int i = 0; i < count; ++i)
-            text.append(model->line(i));
-    }
-    return text;
-}
-
 bool isEmptyText(const ColorTextWidget *widget)
 {
     return widget->lineCount() == 1 && widget->lineLength(0) == 0;
@@ -171,7 +155,7 @@ void QuorShell::requestBackup()
         return;
     }
     m_backupWanted = false;
-    TextSnapshot text = snapshotOf(m_textWidget, m_backups->emptySnapshot());
+    TextSnapshot text = takeSnapshot(model, m_backups->emptySnapshot());
     model->markLines();
     m_backups->write(m_filePath, std::move(text), model->revision());
 }
@@ -244,7 +228,7 @@ bool QuorShell::saveFile()
         return saveFileAs();
     if (m_saved)
         return true;
-    const TextSnapshot text = snapshotOf(m_textWidget);
+    const TextSnapshot text = takeSnapshot(m_textWidget->model());
     // The document is written in place, and a program killed midway would
     // leave it part new, part old: a whole copy of the text stands beside it
     // first, as a backup that the next load offers (backups on or off). Where

@@ -106,7 +106,10 @@ bool WindowManager::start(Display *display)
             10000);
 }
 
-void WindowManager::stop()
+namespace {
+
+// Ends a program the test started: asked to end, then killed if it does not.
+void endProgram(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
@@ -115,6 +118,13 @@ void WindowManager::stop()
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+} // namespace
+
+void WindowManager::stop()
+{
+    endProgram(process);
 }
 
 bool VirtualXServer::start(const QSize &size)
@@ -147,13 +157,7 @@ bool VirtualXServer::start(const QSize &size)
 void VirtualXServer::stop()
 {
     name.clear();
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    endProgram(process);
 }
 
 FramedWindow framedWindow(Display *display, Window window)
