@@ -151,9 +151,9 @@ int main(int argc, char **argv)
         };
         // Ctrl+S timed to the frame, the save before the safety copy inside
         // the program.
-        const std::vector<landed::SaveRound> changed
-                = landed::saveRounds(rounds, "a keystroke since the last backup",
-                                     [&](bool) { keystroke(); }, saveOurs, saveLanded);
+        const std::vector<landed::SaveRound> changed = landed::saveRounds(
+                rounds, "a keystroke since the last backup", [&](bool) { keystroke(); }, saveOurs,
+                saveLanded);
         const std::vector<landed::SaveRound> backedUp = landed::saveRounds(
                 rounds, "the last backup holds the text", backupNow, saveOurs, saveLanded);
         x.unwatch();

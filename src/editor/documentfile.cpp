@@ -174,7 +174,9 @@ void removeUnheld(const QByteArray &name)
 void syncFolderOf(const QByteArray &name)
 {
     const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    const QByteArray folder = slash < 0 ? QByteArray(".")
+            : slash == 0                ? QByteArray("/")
+                                        : name.left(slash);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;

@@ -41,9 +41,8 @@ QByteArray baseName(const QByteArray &name)
 QByteArrayList namesIn(const QString &folder)
 {
     QByteArrayList names;
-    for (const QString &name :
-         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name))
+    for (const QString &name : QDir(folder).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
         names.append(QFile::encodeName(name));
     return names;
 }
@@ -843,7 +842,8 @@ void TestEditorBackups::saveWritesAWholeCopyFirst()
     const QByteArrayList after = seen.mid(firstChange);
     QCOMPARE(before.contains("moved-to " + backupName), copied);
     QCOMPARE(before.contains("create " + temporaryName), copied);
-    QVERIFY2(!after.contains("create " + temporaryName) && !after.contains("moved-to " + backupName),
+    QVERIFY2(!after.contains("create " + temporaryName)
+                     && !after.contains("moved-to " + backupName),
              seen.join(", ").constData());
     QCOMPARE(after.last(), "delete " + backupName);
 }
@@ -940,7 +940,8 @@ void TestEditorBackups::twoWritersNeverLeaveAFragment()
     // are read here, and the whole text at the end.
     const auto whole = [&](qsizetype size, const QByteArray &end) {
         for (const QByteArray &loaded : {shortText, longText}) {
-            if (size >= loaded.size() && size - loaded.size() <= 11 * rounds && loaded.endsWith(end))
+            if (size >= loaded.size() && size - loaded.size() <= 11 * rounds
+                && loaded.endsWith(end))
                 return true;
         }
         return false;
