@@ -8,7 +8,7 @@
 #define VELMORAND_BENCH_LANDEDSAVE_H
 
 #include "common/encoding.h"
-#include "common/filesys.h"
+#include "common/pathutil.h"
 #include "editor/documentfile.h"
 #include "textview/colortextwidget.h"
 
@@ -19,7 +19,6 @@
 #include <functional>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace landed {
@@ -32,20 +31,8 @@ namespace landed {
 inline bool replaceByClosedCopy(const QByteArray &name)
 {
     QByteArray bytes;
-    if (!DocumentFile::read(fromBytes(name), &bytes))
-        return false;
-    const QByteArray copy = name + ".copy";
-    const int fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes.constData(), bytes.size()) && ::fdatasync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(copy.constData(), name.constData()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(copy.constData());
-    return ok;
+    return DocumentFile::read(fromBytes(name), &bytes)
+            && writeFileReplacing(fromBytes(name), bytes, 0600);
 }
 
 // The whole save of the window's text to path; false when the write failed

@@ -95,6 +95,11 @@ bool BackupWriter::writeNow(const QString &path, const TextSnapshot &text, quint
     std::unique_lock<std::mutex> files(fileMutex);
     if (heldPath == path && heldRevision == revision && hold.holds(DocumentFile::backupName(path)))
         return true;
+    return writeHeld(path, text, revision);
+}
+
+bool BackupWriter::writeHeld(const QString &path, const TextSnapshot &text, quint64 revision)
+{
     if (!DocumentFile::writeBackup(path, text, &hold))
         return false;
     heldPath = path;
@@ -234,13 +239,8 @@ void BackupWriter::run()
                 std::unique_lock<std::mutex> check(mutex);
                 fresh = jobs.back().generation == generation;
             }
-            if (fresh) {
-                ok = DocumentFile::writeBackup(jobs.back().path, current, &hold);
-                if (ok) {
-                    heldPath = jobs.back().path;
-                    heldRevision = jobs.back().revision;
-                }
-            }
+            if (fresh)
+                ok = writeHeld(jobs.back().path, current, jobs.back().revision);
         }
         jobs.clear();
         lock.lock();

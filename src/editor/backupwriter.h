@@ -84,6 +84,8 @@ private:
     };
 
     void ask(Job job);
+    // Writes the backup and holds it (fileMutex held).
+    bool writeHeld(const QString &path, const TextSnapshot &text, quint64 revision);
     // Has the writing thread close fd (a backup let go of).
     void retire(int fd);
     void run();

@@ -59,15 +59,22 @@ bool setTime(const QByteArray &name, time_t seconds)
 class FolderEvents
 {
 public:
-    explicit FolderEvents(const QString &folder)
+    explicit FolderEvents(const QString &folder,
+                          uint32_t events = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE)
         : fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
     {
-        inotify_add_watch(fd, QFile::encodeName(folder).constData(),
-                          IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE);
+        inotify_add_watch(fd, QFile::encodeName(folder).constData(), events);
     }
     ~FolderEvents() { ::close(fd); }
     FolderEvents(const FolderEvents &) = delete;
     FolderEvents &operator=(const FolderEvents &) = delete;
+
+    // Whether an event came within ms.
+    bool wait(int ms)
+    {
+        pollfd ready = {fd, POLLIN, 0};
+        return ::poll(&ready, 1, ms) > 0;
+    }
 
     // The events since the last call, each kind of event on one name told
     // once for a run of them.
@@ -950,12 +957,9 @@ void TestEditorBackups::twoWritersNeverLeaveAFragment()
     std::atomic<int> checked{0};
     QByteArray fragment;
     std::thread reader([&] {
-        const int watch = inotify_init1(IN_CLOEXEC);
-        inotify_add_watch(watch, QFile::encodeName(docs->path()).constData(), IN_MOVED_TO);
-        alignas(inotify_event) char buffer[4096];
+        FolderEvents renames(docs->path(), IN_MOVED_TO);
         while (!stop) {
-            pollfd ready = {watch, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0 || ::read(watch, buffer, sizeof buffer) <= 0)
+            if (!renames.wait(20) || renames.take().isEmpty())
                 continue;
             const int fd = ::open(backup.constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
@@ -969,7 +973,6 @@ void TestEditorBackups::twoWritersNeverLeaveAFragment()
             ::close(fd);
             ++checked;
         }
-        ::close(watch);
     });
     // The eleventh changes one right after the other: both backups begin at
     // once, the short one first.
