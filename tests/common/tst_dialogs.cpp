@@ -41,10 +41,12 @@ static QString s(const char *latin1)
 // Runs handle on the next modal dialog as soon as it shows and is active (the
 // window system activates it a moment after it shows). Should the handler leave
 // it open, the dialog is rejected after a while so that a failing test cannot
-// hang.
-static void onModalDialog(std::function<void(QDialog *)> handle)
+// hang. The test keeps the returned timer while it runs: should no dialog come,
+// the handler goes with the test and never reaches a later test's dialog.
+[[nodiscard]] static std::unique_ptr<QTimer> onModalDialog(std::function<void(QDialog *)> handle)
 {
-    auto *poll = new QTimer;
+    auto owned = std::make_unique<QTimer>();
+    QTimer *poll = owned.get();
     poll->setInterval(5);
     auto waited = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, handle, waited] {
@@ -54,7 +56,6 @@ static void onModalDialog(std::function<void(QDialog *)> handle)
         if (QApplication::activeWindow() != dialog && ++*waited < 400)
             return;
         poll->stop();
-        poll->deleteLater();
         QPointer<QDialog> guard(dialog);
         handle(dialog);
         if (guard)
@@ -64,6 +65,7 @@ static void onModalDialog(std::function<void(QDialog *)> handle)
             });
     });
     poll->start();
+    return owned;
 }
 
 static QWidget *keyTarget(QDialog *dialog)
@@ -90,7 +92,7 @@ void TestDialogs::textInputLayout()
     QSize size, minimum, maximum, afterResize;
     QList<QRect> geometries;
     QStringList buttonTexts;
-    onModalDialog([&](QDialog *dialog) {
+    const auto answering = onModalDialog([&](QDialog *dialog) {
         objectName = dialog->objectName();
         title = dialog->windowTitle();
         size = dialog->size();
@@ -167,7 +169,7 @@ void TestDialogs::textInputAnswers()
     QFETCH(QString, button);
     QFETCH(QString, answer);
 
-    onModalDialog([=](QDialog *dialog) {
+    const auto answering = onModalDialog([=](QDialog *dialog) {
         if (!typed.isEmpty())
             QTest::keyClicks(keyTarget(dialog), typed);
         if (key) {
@@ -204,7 +206,7 @@ void TestDialogs::getTextShowsRealDialog()
 {
     // Without a scripted prompter the question is the real dialog.
     QString caption;
-    onModalDialog([&](QDialog *dialog) {
+    const auto answering = onModalDialog([&](QDialog *dialog) {
         caption = dialog->windowTitle();
         QTest::keyClick(keyTarget(dialog), Qt::Key_Return);
     });
@@ -222,7 +224,7 @@ void TestDialogs::aboutBox()
     bool framesPlain = true;
     bool centred = true;
     QRect okGeometry;
-    onModalDialog([&](QDialog *dialog) {
+    const auto answering = onModalDialog([&](QDialog *dialog) {
         objectName = dialog->objectName();
         title = dialog->windowTitle();
         size = dialog->size();
@@ -278,7 +280,7 @@ void TestDialogs::aboutBoxPictures()
 {
     pixmaps = new Pixmaps(9973);
     QList<QSize> pictureSizes;
-    onModalDialog([&](QDialog *dialog) {
+    const auto answering = onModalDialog([&](QDialog *dialog) {
         for (const char *name : {"Name Frame", "Logo Frame"}) {
             auto *frame = dialog->findChild<QFrame *>(s(name));
             if (frame && frame->autoFillBackground())

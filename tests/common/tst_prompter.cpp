@@ -61,6 +61,18 @@ void TestPrompter::realBoxes()
 
     bool closed = false;
     bool stuck = false;
+    // A box still open a while after the key or the close failed; a button
+    // closes it, so that the test goes on. The timer belongs to this row: it
+    // can never reach the box of the next row.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    rescue.setInterval(200);
+    connect(&rescue, &QTimer::timeout, this, [&stuck] {
+        if (auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            stuck = true;
+            open->buttons().constFirst()->click();
+        }
+    });
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -72,14 +84,7 @@ void TestPrompter::realBoxes()
             box->close();
         else
             QTest::keyClick(box, how == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
-        // A box still open afterwards failed; a button closes it, so that
-        // the test goes on.
-        QTimer::singleShot(200, this, [&stuck] {
-            if (auto *open = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                stuck = true;
-                open->buttons().constFirst()->click();
-            }
-        });
+        rescue.start();
     });
     poll.start(5);
     const int chosen = messageBox(nullptr, Prompter::Information,

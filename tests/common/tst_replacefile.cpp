@@ -6,11 +6,13 @@
 #include "testutil.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -125,13 +127,18 @@ void TestReplaceFile::umaskStaysAsItIs()
     std::atomic<bool> done{false};
     std::atomic<bool> watching{false};
     std::atomic<int> seen{027};
-    QThread *watcher = QThread::create([&] {
+    std::unique_ptr<QThread> watcher(QThread::create([&] {
         while (!done) {
             const int mask = currentUmask();
             if (mask != 027)
                 seen = mask;
             watching = true;
         }
+    }));
+    // However the test ends, the thread ends before what it reads goes.
+    const auto stop = qScopeGuard([&] {
+        done = true;
+        watcher->wait();
     });
     watcher->start();
     QTRY_VERIFY(watching);
@@ -145,7 +152,6 @@ void TestReplaceFile::umaskStaysAsItIs()
     }
     done = true;
     watcher->wait();
-    delete watcher;
     QVERIFY(written);
     QCOMPARE(seen.load(), 027);
 }

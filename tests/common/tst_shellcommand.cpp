@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,25 +33,27 @@ struct ShellRun
     QList<QByteArray> arguments; // what P printed
 };
 
-// Runs "<shell> -c <prelude><command>" in folder.
+// Runs "<shell> -c <prelude><command>" in folder. The shell is started with
+// posix_spawn, which does not copy the test program's pages as fork does: a
+// sanitizer build is large, and the tables below start some 1500 shells.
 ShellRun runShell(const QByteArray &shell, const QByteArray &command, const QString &folder)
 {
     ShellRun result;
     int channel[2];
-    if (::pipe(channel) != 0)
+    if (::pipe2(channel, O_CLOEXEC) != 0)
         return result;
     const QByteArray script = prelude + command;
     const QByteArray where = QFile::encodeName(folder);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(channel[1], 1);
-        ::close(channel[0]);
-        ::close(channel[1]);
-        if (::chdir(where.constData()) != 0)
-            ::_exit(126);
-        ::execl(shell.constData(), "sh", "-c", script.constData(), static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, channel[1], 1);
+    ::posix_spawn_file_actions_addchdir_np(&actions, where.constData());
+    char *const argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                          const_cast<char *>(script.constData()), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, shell.constData(), &actions, nullptr, argv, environ) != 0)
+        pid = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(channel[1]);
     QByteArray output;
     char buffer[4096];

@@ -121,7 +121,9 @@ QuorActionList *TestCustomiser::makeList(const QString &names)
 bool TestCustomiser::runDialog(QuorActionList *list, const std::function<void()> &steps, bool ok,
                                const QString &title)
 {
-    QTimer::singleShot(0, list, [list, steps, ok] {
+    // The timer goes with the call: should no dialog run, it never runs later.
+    QObject context;
+    QTimer::singleShot(0, &context, [list, steps, ok] {
         steps();
         button(list->dialog(), ok ? "Ok" : "Cancel")->click();
     });
@@ -308,7 +310,9 @@ void TestCustomiser::keys()
     QuorActionList *list = owned.get();
     for (bool ok : {false, true}) {
         int shown = 0;
-        QTimer::singleShot(0, list, [list, ok, &shown] {
+        // Both timers go with this round: neither runs in the next one.
+        QObject round;
+        QTimer::singleShot(0, &round, [list, ok, &shown, &round] {
             QDialog *dialog = list->dialog();
             // Accelerators work in the active window.
             dialog->activateWindow();
@@ -316,7 +320,7 @@ void TestCustomiser::keys()
                 return dialog->reject();
             QTest::keyClick(dialog, ok ? Qt::Key_Delete : Qt::Key_Insert);
             // The button clicks itself a moment later.
-            QTimer::singleShot(300, dialog, [list, ok, dialog, &shown] {
+            QTimer::singleShot(300, &round, [list, ok, dialog, &shown] {
                 shown = list->selectedView()->topLevelItemCount();
                 QTest::keyClick(dialog, ok ? Qt::Key_Return : Qt::Key_Escape);
             });

@@ -354,7 +354,9 @@ void TestQuorShell::tabsDialog()
     // Exactly as placed where its texts fit.
     const PlacingFont placing;
     bool seen = false;
-    QTimer::singleShot(0, this, [&] {
+    // The answer goes with this row: should no dialog run, it never runs later.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;

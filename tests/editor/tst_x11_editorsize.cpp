@@ -144,20 +144,30 @@ void TestX11EditorSize::frameOnScreen()
         return sideFits(shown.width(), xAsked.width(), xFree.width())
                 && sideFits(shown.height(), xAsked.height(), xFree.height());
     };
-    // Sizes are looked at once the window has been fitted: Qt's at once, the X
-    // server's when it has followed.
+    // Sizes are looked at once the window has been fitted and the window
+    // manager has taken the new geometry: until then a configure event that it
+    // sent before may still give Qt the old size. Qt's size and the X server's
+    // agree once it has.
     QTRY_VERIFY_WITH_TIMEOUT(!fittingFrame(window), 10000);
-    const QSize shownSize = window->size() * scale;
-    QVERIFY2(sizeFits(shownSize),
-             qPrintable(QStringLiteral("%1x%2, asked %3x%4, room %5x%6")
-                                .arg(shownSize.width())
-                                .arg(shownSize.height())
-                                .arg(xAsked.width())
-                                .arg(xAsked.height())
-                                .arg(xFree.width())
-                                .arg(xFree.height())));
-    QTRY_COMPARE_WITH_TIMEOUT(framedWindow(display, id).client.size(), window->size() * scale,
-                              5000);
+    QSize shownSize;
+    QSize xSize;
+    const auto settled = [&] {
+        shownSize = window->size() * scale;
+        xSize = framedWindow(display, id).client.size();
+        return xSize == shownSize && sizeFits(shownSize);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(),
+                              qPrintable(QStringLiteral("%1x%2 (X server %3x%4), asked %5x%6, "
+                                                        "room %7x%8")
+                                                 .arg(shownSize.width())
+                                                 .arg(shownSize.height())
+                                                 .arg(xSize.width())
+                                                 .arg(xSize.height())
+                                                 .arg(xAsked.width())
+                                                 .arg(xAsked.height())
+                                                 .arg(xFree.width())
+                                                 .arg(xFree.height())),
+                              10000);
     const FramedWindow shown = framedWindow(display, id);
     QVERIFY2(xRoom.contains(shown.outer()),
              qPrintable(QStringLiteral("frame %1,%2 %3x%4")

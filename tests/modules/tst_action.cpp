@@ -290,7 +290,9 @@ void TestAction::detachedStartWaits()
 {
     Action action(QStringLiteral("true; true"), QStringLiteral("Label"), QString(), true);
     bool timerFired = false;
-    QTimer::singleShot(0, this, [&timerFired] { timerFired = true; });
+    // The timer goes with this test, however it ends.
+    QObject context;
+    QTimer::singleShot(0, &context, [&timerFired] { timerFired = true; });
     QElapsedTimer clock;
     clock.start();
     QVERIFY(action.execute(moduleDir.path(), QString()));

@@ -62,11 +62,13 @@ struct Pick
     QString description = u"old"_s;
 };
 
-// Runs OpenWith::getCommand; steps act on its dialog once it shows.
-Pick pickWith(QObject *context, const std::function<void(OpenWith *)> &steps)
+// Runs OpenWith::getCommand; steps act on its dialog once it shows. The
+// timer goes with the call: should no dialog run, it never runs later.
+Pick pickWith(const std::function<void(OpenWith *)> &steps)
 {
     Pick pick;
-    QTimer::singleShot(0, context, [&] {
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         if (auto *dialog = qobject_cast<OpenWith *>(QApplication::activeModalWidget())) {
             pick.driven = true;
             steps(dialog);
@@ -321,7 +323,7 @@ void TestOpenWith::getCommandPicks()
     QVERIFY(writeFile(file(), twoEntries));
     // Each pick way: the Grep row by OK, by double click; the Editor row by OK.
     for (const QString &way : {u"ok"_s, u"double"_s, u"editor"_s}) {
-        const Pick pick = pickWith(this, [&](OpenWith *dialog) {
+        const Pick pick = pickWith([&](OpenWith *dialog) {
             QTreeWidgetItem *row
                     = rowOf(dialog->table(), way == u"editor"_s ? u"Editor"_s : u"Grep"_s);
             if (way == u"double"_s) {
@@ -345,7 +347,7 @@ void TestOpenWith::getCommandPicks()
 
 void TestOpenWith::getCommandCancelled()
 {
-    const Pick pick = pickWith(this, [](OpenWith *dialog) {
+    const Pick pick = pickWith([](OpenWith *dialog) {
         dialog->findChild<QLineEdit *>(u"Description"_s)->setText(u"Pager"_s);
         dialog->findChild<QLineEdit *>(u"Command"_s)->setText(u"less"_s);
         dialog->findChild<QPushButton *>(u"Add"_s)->click();
@@ -364,7 +366,7 @@ void TestOpenWith::returnInTheEditsPicksNothing()
 {
     QVERIFY(writeFile(file(), twoEntries));
     bool openAfterReturn = false;
-    const Pick pick = pickWith(this, [&](OpenWith *dialog) {
+    const Pick pick = pickWith([&](OpenWith *dialog) {
         QTreeWidgetItem *grep = rowOf(dialog->table(), u"Grep"_s);
         dialog->table()->setCurrentItem(grep);
         grep->setSelected(true);

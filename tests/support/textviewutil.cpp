@@ -69,7 +69,9 @@ QString compareLists(const SyntaxList &got, const SyntaxList &want)
 bool withDialog(const std::function<void()> &open, const std::function<void(QDialog *)> &script)
 {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    // The call goes with this function when open shows no dialog.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         QPointer<QDialog> dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;

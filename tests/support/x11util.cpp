@@ -101,9 +101,31 @@ bool WindowManager::start(Display *display)
     process.start();
     if (!process.waitForStarted(10000))
         return false;
-    return QTest::qWaitFor(
-            [&] { return process.state() == QProcess::Running && windowManagerRuns(display); },
+    if (!QTest::qWaitFor(
+                [&] { return process.state() == QProcess::Running && windowManagerRuns(display); },
+                10000))
+        return false;
+    // openbox marks the root as its own some time before it takes the windows
+    // that ask to be mapped: a window that asks too soon is never mapped nor
+    // framed. A window of the test's own, asked again until it is framed,
+    // tells when openbox has come so far.
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    QElapsedTimer asked;
+    const bool framed = QTest::qWaitFor(
+            [&] {
+                if (!framedWindow(display, probe).client.isEmpty())
+                    return true;
+                if (!asked.isValid() || asked.elapsed() >= 100) {
+                    XMapWindow(display, probe);
+                    XFlush(display);
+                    asked.start();
+                }
+                return false;
+            },
             10000);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return framed;
 }
 
 namespace {

@@ -45,8 +45,8 @@ public:
     WindowManager(const WindowManager &) = delete;
     WindowManager &operator=(const WindowManager &) = delete;
 
-    // False when openbox did not start or did not take the display within
-    // ten seconds.
+    // False when openbox did not start, or did not take the display and frame
+    // a window within ten seconds.
     bool start(Display *display);
     void stop();
 

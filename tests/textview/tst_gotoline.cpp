@@ -53,7 +53,9 @@ bool TestGotoLine::go(const QString &typed, bool accept)
 {
     bool ran = false;
     QSize size;
-    QTimer::singleShot(0, this, [&] {
+    // The answer goes with this call: should no dialog run, it never runs later.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;

@@ -492,7 +492,9 @@ void TestTextKeys::runCtrlCharDialog(ColorTextWidget &w, const QString &answer, 
     QSize size;
     QRect editGeometry;
     bool editFocused = false;
-    QTimer::singleShot(0, this, [&] {
+    // The answer goes with this call: should no dialog run, it never runs later.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         auto *dialog = qobject_cast<CtrlCharDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;

@@ -176,8 +176,9 @@ void TestX11TextWidget::findDialogThroughRealKeys()
 
     // Once the dialog shows, the word and Return arrive as X key events.
     NextDialogKeys keys({XK_b, XK_e, XK_t, XK_a, XK_Return});
-    // Nothing may keep the dialog open for good should the keys not arrive.
-    QTimer::singleShot(20000, this, [] {
+    // Nothing may keep the dialog open for good should the keys not arrive;
+    // the timer goes with this test's widget.
+    QTimer::singleShot(20000, &w, [] {
         if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             dialog->reject();
     });

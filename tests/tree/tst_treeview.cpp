@@ -372,7 +372,9 @@ void TestTreeView::columnDialog()
     const QString before = view->columnSettings();
 
     bool checked = false;
-    QTimer::singleShot(0, this, [&] {
+    // The answer goes with this row: should no dialog run, it never runs later.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         auto *dialog = qobject_cast<ColumnDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QCOMPARE(dialog->objectName(), QStringLiteral("visibleColumns"));

@@ -163,7 +163,9 @@ void TestX11Tree::openExitAndRestart()
                                  QStringLiteral("Visible File Attributes"));
     QVERIFY(columns);
     bool answered = false;
-    QTimer::singleShot(0, this, [&] {
+    // The answer goes with this test: should no dialog run, it never runs later.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
         auto *dialog = qobject_cast<ColumnDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         QVERIFY(!dialog->box(TimeColumn)->isChecked());
