@@ -17,7 +17,7 @@
 #include "landedsave.h"
 
 #include "common/globals.h"
-#include "editor/documentfile.h"
+#include "editor/backupfiles.h"
 #include "editor/quorshell.h"
 #include "textview/colortextwidget.h"
 #include "textview/keys.h"

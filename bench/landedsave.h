@@ -9,7 +9,7 @@
 
 #include "common/encoding.h"
 #include "common/pathutil.h"
-#include "editor/documentfile.h"
+#include "editor/backupfiles.h"
 #include "textview/colortextwidget.h"
 
 #include <QByteArray>

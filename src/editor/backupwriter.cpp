@@ -1,11 +1,10 @@
 #include "editor/backupwriter.h"
 
-#include "editor/documentfile.h"
+#include "editor/backupfiles.h"
 
 #include <csignal>
 
 #include <pthread.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +34,7 @@ BackupWriter::~BackupWriter()
     hold.setCloser(nullptr);
     hold.release();
     for (int fd : retired)
-        ::close(fd);
+        DocumentFile::closeBackup(fd);
 }
 
 void BackupWriter::retire(int fd)
@@ -194,7 +193,7 @@ void BackupWriter::run()
             closing.swap(retired);
             lock.unlock();
             for (int fd : closing)
-                ::close(fd);
+                DocumentFile::closeBackup(fd);
             lock.lock();
             continue;
         }

@@ -12,7 +12,7 @@
 #ifndef VELMORAND_EDITOR_BACKUPWRITER_H
 #define VELMORAND_EDITOR_BACKUPWRITER_H
 
-#include "editor/documentfile.h"
+#include "editor/backupfiles.h"
 
 #include <QString>
 

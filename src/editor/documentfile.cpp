@@ -3,22 +3,17 @@
 #include "common/encoding.h"
 #include "common/filesys.h"
 #include "common/largepages.h"
-#include "common/pathutil.h"
 #include "textview/textmodel.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
 
 // Writes the lines joined by line feeds, gathered in a buffer of a megabyte.
 // Lines that lie in memory one after another, one byte apart (in a loaded
@@ -26,7 +21,7 @@ namespace {
 // any case), are copied as one piece and get their line feeds written over
 // the bytes between them. Empty lines end such a piece: what lies beyond the
 // byte after a line is not known to be its memory.
-bool writeText(int fd, const TextSnapshot &text)
+bool DocumentFile::writeText(int fd, const TextSnapshot &text)
 {
     const auto &lines = text.lines();
     if (lines.size() == 1)
@@ -85,174 +80,15 @@ bool writeText(int fd, const TextSnapshot &text)
     return writeAll(fd, out, used);
 }
 
+namespace {
+
 bool closeChecked(int fd)
 {
     // Linux releases the descriptor even when close reports an error.
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-QByteArray prefixedName(const QString &path, const char *prefix)
-{
-    const QByteArray bytes = toBytes(path);
-    const qsizetype slash = bytes.lastIndexOf('/');
-    return bytes.left(slash + 1) + prefix + bytes.mid(slash + 1);
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether the file at name (a link not followed) is the one open on fd.
-bool namesFile(const QByteArray &name, int fd)
-{
-    struct stat atName;
-    struct stat open;
-    return ::lstat(name.constData(), &atName) == 0 && ::fstat(fd, &open) == 0
-            && sameFile(atName, open);
-}
-
-// What stands at a backup's name.
-enum class Standing {
-    Nothing,
-    Held, // a regular file that a running window holds
-    Free, // a regular file that no one holds: fd is open on it, locked
-    Other // a link, a folder or anything else that is not a regular file
-};
-
-// Looks at what stands at name; for a regular file no one holds, fd is left
-// open on it with the lock taken (lock: LOCK_EX or LOCK_SH), so that no
-// writer takes it meanwhile. A file system that cannot lock counts every file
-// as free, as if no one held it.
-Standing standingAt(const QByteArray &name, int lock, int *fd, struct stat *info)
-{
-    *fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (*fd < 0)
-        return errno == ENOENT ? Standing::Nothing : Standing::Other;
-    if (::fstat(*fd, info) != 0 || !S_ISREG(info->st_mode)) {
-        ::close(*fd);
-        *fd = -1;
-        return Standing::Other;
-    }
-    if (::flock(*fd, lock | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(*fd);
-        *fd = -1;
-        return Standing::Held;
-    }
-    return Standing::Free;
-}
-
-// Deletes the file at name while it is still the one open on fd, whose lock
-// is held; closes fd.
-void removeFree(const QByteArray &name, int fd)
-{
-    if (namesFile(name, fd))
-        ::unlink(name.constData());
-    ::close(fd);
-}
-
-// Deletes what stands at name unless it is a file that a running window
-// holds.
-void removeUnheld(const QByteArray &name)
-{
-    int fd = -1;
-    struct stat info;
-    switch (standingAt(name, LOCK_EX, &fd, &info)) {
-    case Standing::Nothing:
-    case Standing::Held:
-        return;
-    case Standing::Other:
-        ::unlink(name.constData());
-        return;
-    case Standing::Free:
-        removeFree(name, fd);
-        return;
-    }
-}
-
-// The folder that holds name, synced, so that a rename in it is on the disk.
-void syncFolderOf(const QByteArray &name)
-{
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".")
-            : slash == 0                ? QByteArray("/")
-                                        : name.left(slash);
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-// How long a writer waits for another that has the temporary backup.
-constexpr auto waitForOtherWriter = std::chrono::seconds(10);
-
-// Creates the temporary backup afresh (never through a link) and locks it:
-// the descriptor, or -1. Whatever else stands at the name goes first, unless
-// it is another writer's unfinished backup: then this waits until that one
-// has become the backup. A writer deletes a temporary file only while it
-// holds its lock, and keeps its own locked from creation until it has been
-// renamed, so the name is never taken from under one that is being written.
-int createTemporary(const QByteArray &temporary)
-{
-    const auto deadline = std::chrono::steady_clock::now() + waitForOtherWriter;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = ::open(temporary.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            // Another writer may have found it before it was locked, taken it
-            // for one left behind and deleted it: then it is made again.
-            struct stat info;
-            if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0)
-                return fd;
-            ::close(fd);
-            continue;
-        }
-        if (errno != EEXIST)
-            return -1;
-        int other = -1;
-        struct stat info;
-        switch (standingAt(temporary, LOCK_EX, &other, &info)) {
-        case Standing::Nothing:
-            break;
-        case Standing::Held:
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            break;
-        case Standing::Other:
-            if (::unlink(temporary.constData()) != 0 && errno != ENOENT)
-                return -1;
-            break;
-        case Standing::Free:
-            removeFree(temporary, other);
-            break;
-        }
-    }
-    return -1;
-}
-
 } // namespace
-
-void BackupHold::take(int newFd)
-{
-    release();
-    fd = newFd;
-}
-
-void BackupHold::release()
-{
-    if (fd >= 0) {
-        if (close)
-            close(fd);
-        else
-            ::close(fd);
-    }
-    fd = -1;
-}
-
-bool BackupHold::holds(const QByteArray &name) const
-{
-    return fd >= 0 && namesFile(name, fd);
-}
 
 void TextSnapshot::hold(const QByteArray &line, QArrayData *block)
 {
@@ -439,11 +275,16 @@ bool read(const QString &path, QByteArray *bytes)
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    const bool ok = read(fd, bytes);
+    ::close(fd);
+    return ok;
+}
+
+bool read(int fd, QByteArray *bytes)
+{
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
         return false;
-    }
     // One read more than the size finds the end (or a file that grew).
     QByteArray data(S_ISREG(info.st_mode) ? qsizetype(info.st_size) + 1 : 65536, Qt::Uninitialized);
     preferLargePages(data.data(), size_t(data.size()));
@@ -454,15 +295,12 @@ bool read(const QString &path, QByteArray *bytes)
         const ssize_t got = ::read(fd, data.data() + used, size_t(data.size() - used));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            ::close(fd);
+        if (got < 0)
             return false;
-        }
         if (got == 0)
             break;
         used += got;
     }
-    ::close(fd);
     data.truncate(used);
     *bytes = std::move(data);
     return true;
@@ -525,73 +363,6 @@ QString absolutePath(const QString &path)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + path;
-}
-
-QByteArray backupName(const QString &path)
-{
-    return prefixedName(path, backupPrefix);
-}
-
-QByteArray temporaryBackupName(const QString &path)
-{
-    return prefixedName(path, temporaryBackupPrefix);
-}
-
-QByteArray restoreCandidate(const QString &path)
-{
-    const QByteArray backup = backupName(path);
-    int fd = -1;
-    struct stat info;
-    if (standingAt(backup, LOCK_SH, &fd, &info) != Standing::Free)
-        return QByteArray();
-    ::close(fd);
-    return info.st_uid == ::geteuid() ? backup : QByteArray();
-}
-
-bool writeBackup(const QString &path, const TextSnapshot &text, BackupHold *hold)
-{
-    const QByteArray backup = backupName(path);
-    const QByteArray temporary = temporaryBackupName(path);
-
-    // The backup is as private as the document.
-    struct stat document;
-    const mode_t mode
-            = ::stat(toBytes(path).constData(), &document) == 0 ? document.st_mode & 0777 : 0600;
-
-    HeldFileSizeSignal held;
-    const int fd = createTemporary(temporary);
-    if (fd < 0)
-        return false;
-    // The temporary file is this writer's until it is renamed: only its
-    // holder deletes it.
-    if (!(::fchmod(fd, mode) == 0 && writeText(fd, text)
-          && (::fdatasync(fd) == 0 || errno == EINVAL)
-          && ::rename(temporary.constData(), backup.constData()) == 0)) {
-        ::unlink(temporary.constData());
-        ::close(fd);
-        return false;
-    }
-    syncFolderOf(backup);
-    // The file stays locked under its new name for as long as it is held;
-    // the one held before is let go only now, so a backup at the name is
-    // never free while its window lives.
-    if (hold)
-        hold->take(fd);
-    else
-        ::close(fd);
-    return true;
-}
-
-void removeBackups(const QString &path, BackupHold *hold)
-{
-    removeUnheld(temporaryBackupName(path));
-    const QByteArray backup = backupName(path);
-    if (hold && hold->holds(backup))
-        ::unlink(backup.constData());
-    else
-        removeUnheld(backup);
-    if (hold)
-        hold->release();
 }
 
 } // namespace DocumentFile

@@ -1,7 +1,7 @@
 // The editor's files, without windows: documents read and written byte for
 // byte (a document is written in place, so it keeps its inode, owner, mode and
-// links), and the two crash backups beside a document. Names are bytes: every
-// path is encoded with toBytes and handed to the system as it is.
+// links); its crash backups are in backupfiles.h. Names are bytes: every path
+// is encoded with toBytes and handed to the system as it is.
 #ifndef VELMORAND_EDITOR_DOCUMENTFILE_H
 #define VELMORAND_EDITOR_DOCUMENTFILE_H
 
@@ -112,40 +112,15 @@ TextSnapshot takeSnapshot(const TextModel *model, TextSnapshot text = TextSnapsh
 // changes only); its lines are marked again.
 TextChanges takeChanges(TextModel *model);
 
-// The backup an editor window wrote last, held for as long as the window
-// lives: an open descriptor of the file with an exclusive advisory lock
-// (flock) on it. A backup that some running window holds is that window's
-// copy of its unsaved text, in this program or another; once the program
-// ends, killed or not, the lock goes with it, and a backup no one holds is one
-// left by a program that ended with unsaved changes.
-class BackupHold
-{
-public:
-    BackupHold() = default;
-    ~BackupHold() { release(); }
-    BackupHold(const BackupHold &) = delete;
-    BackupHold &operator=(const BackupHold &) = delete;
-
-    // Takes over fd, open on a backup and locked; the file held before is let go.
-    void take(int fd);
-    void release();
-    // Whether the file now at name (a link not followed) is the one held.
-    bool holds(const QByteArray &name) const;
-    // How the descriptor of a file let go of is closed: at once, unless a
-    // closer is set. A backup let go of has mostly lost its name already (it
-    // was removed or replaced), and closing the last descriptor of a large
-    // file without a name frees its blocks, which takes a while.
-    void setCloser(std::function<void(int)> closer) { close = std::move(closer); }
-
-private:
-    int fd = -1;
-    std::function<void(int)> close;
-};
-
 namespace DocumentFile {
 
 // The whole file. False when it cannot be opened or read (a folder included).
 bool read(const QString &path, QByteArray *bytes);
+// The whole file open on fd, from its start.
+bool read(int fd, QByteArray *bytes);
+
+// Writes the lines joined by line feeds to fd; false when a write fails.
+bool writeText(int fd, const TextSnapshot &text);
 
 // Writes the bytes as the file's new contents in place: opened for writing
 // (created when missing) and truncated, every write checked (a short write is
@@ -159,34 +134,6 @@ bool isWritable(const QString &path);
 // path made absolute against the process working directory (as it stands,
 // with no links resolved).
 QString absolutePath(const QString &path);
-
-// The backup of path: backupPrefix before its base name; the temporary file
-// a backup is written to: temporaryBackupPrefix before it (common/pathutil.h).
-QByteArray backupName(const QString &path);
-QByteArray temporaryBackupName(const QString &path);
-
-// The backup to restore path from: the backup when it is a regular file owned
-// by the user that no running window holds (BackupHold); empty otherwise. A
-// temporary backup is never one: it is only ever whole once it has become the
-// backup, so one left behind is a backup that was cut short.
-QByteArray restoreCandidate(const QString &path);
-
-// Writes a backup of path holding the lines joined by line feeds: the bytes go
-// to the temporary backup (created afresh with the document's permission bits,
-// never through a link) and reach the disk before it replaces the backup, and
-// the new name reaches the disk before this returns, so the backup is always a
-// whole text. While one writer has the temporary backup, another waits for it
-// (ten seconds at most, then fails): two windows of one document never rename
-// each other's unfinished file. A failed backup leaves no temporary file of
-// its own. The new backup is held by hold when one is given (the one held
-// before is let go once it has been replaced). False on failure.
-bool writeBackup(const QString &path, const TextSnapshot &text, BackupHold *hold = nullptr);
-
-// Deletes the backup files of path that are no running window's: the backup
-// that hold holds, and any that no one holds (left by a program that ended,
-// or not a regular file: a link goes as a link). A backup another window holds
-// stays. hold lets go of its backup.
-void removeBackups(const QString &path, BackupHold *hold = nullptr);
 
 } // namespace DocumentFile
 

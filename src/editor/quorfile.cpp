@@ -2,12 +2,12 @@
 // Revert, Close, Print, and the crash backups.
 #include "editor/quorshell.h"
 
-#include "common/encoding.h"
 #include "common/globals.h"
 #include "common/launcher.h"
 #include "common/print.h"
 #include "common/prompter.h"
 #include "common/waitcursor.h"
+#include "editor/backupfiles.h"
 #include "editor/backupwriter.h"
 #include "editor/documentfile.h"
 #include "modules/filetype.h"
@@ -50,8 +50,8 @@ QString QuorShell::syntaxOf(const QString &path)
 
 bool QuorShell::offerRestore(const QString &path, QByteArray *restored)
 {
-    const QByteArray candidate = DocumentFile::restoreCandidate(path);
-    if (candidate.isEmpty())
+    const LeftBackup candidate = DocumentFile::restoreCandidate(path);
+    if (candidate.isNull())
         return true;
     const int answer = messageBox(
             this, Prompter::Warning, QStringLiteral("Backup File Detected"),
@@ -66,7 +66,7 @@ bool QuorShell::offerRestore(const QString &path, QByteArray *restored)
     // The backup's bytes go into the document itself, which keeps its mode,
     // owner and links.
     QByteArray bytes;
-    if (!DocumentFile::read(fromBytes(candidate), &bytes))
+    if (!candidate.read(&bytes))
         bytes = QByteArray();
     else if (DocumentFile::writeInPlace(path, TextSnapshot(bytes)))
         return true;

@@ -24,7 +24,7 @@
 //   backup alone; once the first copy is killed, its backup is offered.
 #include "app/startup.h"
 #include "capture/child.h"
-#include "editor/documentfile.h"
+#include "editor/backupfiles.h"
 #include "editor/quorshell.h"
 #include "navigator/navshell.h"
 #include "textview/colortextwidget.h"

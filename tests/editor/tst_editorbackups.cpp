@@ -2,7 +2,8 @@
 // are made safely, and the restore question on load.
 #include "editorfixture.h"
 
-#include "editor/documentfile.h"
+#include "common/filelock.h"
+#include "editor/backupfiles.h"
 #include "textview/keys.h"
 #include "textview/search.h"
 #include "textview/textmodel.h"
@@ -55,12 +56,13 @@ bool setTime(const QByteArray &name, time_t seconds)
 }
 
 // What happens to the names in a folder, in order: "<kind> <name>" with the
-// kinds "create", "modify", "moved-to" and "delete".
+// kinds "create", "modify", "moved-to", "moved-from" and "delete".
 class FolderEvents
 {
 public:
     explicit FolderEvents(const QString &folder,
-                          uint32_t events = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_DELETE)
+                          uint32_t events
+                          = IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE)
         : fd(inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
     {
         inotify_add_watch(fd, QFile::encodeName(folder).constData(), events);
@@ -92,6 +94,7 @@ public:
                 const char *kind = event->mask & IN_CREATE ? "create"
                         : event->mask & IN_MODIFY          ? "modify"
                         : event->mask & IN_MOVED_TO        ? "moved-to"
+                        : event->mask & IN_MOVED_FROM      ? "moved-from"
                         : event->mask & IN_DELETE          ? "delete"
                                                            : nullptr;
                 if (!kind || !event->len)
@@ -107,27 +110,34 @@ private:
     const int fd;
 };
 
-// Another program holding a file with an advisory lock, as a running window
-// holds its backup, until it is killed.
+// Another program holding a file with a lock, as a running window holds its
+// backup (through a descriptor open for writing, as a window's is), until it
+// is killed. With moveTo, it then puts the file at that name, as a window
+// renames its new backup into place. Where there are no locks it holds none.
 class LockingProgram
 {
 public:
-    explicit LockingProgram(const QByteArray &name)
+    explicit LockingProgram(const QByteArray &name, const QByteArray &moveTo = QByteArray())
     {
         int ready[2];
         if (::pipe(ready) != 0)
             return;
         pid = ::fork();
         if (pid == 0) {
-            const int fd = ::open(name.constData(), O_RDONLY);
-            const char done = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-            (void)::write(ready[1], &done, 1);
+            const int fd = ::open(name.constData(), O_RDWR);
+            const bool held = fd >= 0 && tryLockFile(fd, true) == LockResult::Taken;
+            const bool put = fd >= 0
+                    && (moveTo.isNull() || ::rename(name.constData(), moveTo.constData()) == 0);
+            const char done[2] = {held ? 'y' : 'n', put ? 'y' : 'n'};
+            (void)::write(ready[1], done, 2);
             for (;;)
                 ::pause();
         }
         ::close(ready[1]);
-        char done = 'n';
-        locked = pid > 0 && ::read(ready[0], &done, 1) == 1 && done == 'y';
+        char done[2] = {'n', 'n'};
+        const bool told = pid > 0 && ::read(ready[0], done, 2) == 2;
+        locked = told && done[0] == 'y';
+        moved = told && done[1] == 'y';
         ::close(ready[0]);
     }
     ~LockingProgram() { kill(); }
@@ -144,10 +154,77 @@ public:
     }
 
     bool locked = false;
+    bool moved = false;
 
 private:
     pid_t pid = -1;
 };
+
+// Whether another program finds the file at name held (its shared lock refused).
+bool heldElsewhere(const QByteArray &name)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(name.constData(), O_RDONLY);
+        ::_exit(fd >= 0 && tryLockFile(fd, false) == LockResult::Held ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+            && WEXITSTATUS(status) == 0;
+}
+
+// The file's bytes as another program reads them: with record locks, a
+// descriptor that this program opens and closes on a file drops the locks of
+// its windows on it.
+QByteArray readElsewhere(const QByteArray &name)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return QByteArray();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        const int fd = ::open(name.constData(), O_RDONLY);
+        char buffer[4096];
+        ssize_t got;
+        while (fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+            (void)::write(channel[1], buffer, size_t(got));
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    const bool read = pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)
+            && WEXITSTATUS(status) == 0;
+    return read ? bytes : QByteArray("(unreadable)");
+}
+
+// A hook at the steps of the backup files while this lives.
+class StepHook
+{
+public:
+    explicit StepHook(std::function<void(BackupStep, const QByteArray &)> hook)
+    {
+        DocumentFile::setBackupStepHook(std::move(hook));
+    }
+    ~StepHook() { DocumentFile::setBackupStepHook(nullptr); }
+    StepHook(const StepHook &) = delete;
+    StepHook &operator=(const StepHook &) = delete;
+};
+
+// The kinds of file locks the program may meet, for the rows of a table.
+const struct
+{
+    const char *name;
+    FileLocking locking;
+} lockings[] = {{"local", FileLocking::Native},
+                {"nfs", FileLocking::Records},
+                {"no locks", FileLocking::None}};
 
 } // namespace
 
@@ -156,7 +233,11 @@ class TestEditorBackups : public EditorFixture
     Q_OBJECT
 private Q_SLOTS:
     void init() { setUpEditor(); }
-    void cleanup() { tearDownEditor(); }
+    void cleanup()
+    {
+        tearDownEditor();
+        setFileLocking(FileLocking::Native);
+    }
 
     void eleventhChangeWritesBackup();
     void largeTextBackupHoldsItsMoment();
@@ -181,8 +262,36 @@ private Q_SLOTS:
     void failedSaveKeepsTheTextBeingSaved();
     void backupOfARunningWindowIsNoCrashBackup_data();
     void backupOfARunningWindowIsNoCrashBackup();
+    void twoWritersNeverLeaveAFragment_data();
     void twoWritersNeverLeaveAFragment();
+    void backupsAreWrittenAndRestored_data();
+    void backupsAreWrittenAndRestored();
+    void anotherWritersTemporaryFileIsWaitedFor_data();
+    void anotherWritersTemporaryFileIsWaitedFor();
+    void aTemporaryFileThatCannotGoStopsNothing();
+    void aTemporaryFileThatCannotGoAsNobody();
+    void removalTakesOnlyTheFileItChecked_data();
+    void removalTakesOnlyTheFileItChecked();
+    void restoreLooksAgainWhenTheBackupWasReplaced_data();
+    void restoreLooksAgainWhenTheBackupWasReplaced();
+
+private:
+    // The column "locking" and a row for each kind of locks.
+    static void addLockingRows(const char *name = "");
+    static void useLocking();
 };
+
+void TestEditorBackups::addLockingRows(const char *name)
+{
+    for (const auto &kind : lockings)
+        QTest::addRow("%s%s%s", kind.name, *name ? ": " : "", name) << int(kind.locking);
+}
+
+void TestEditorBackups::useLocking()
+{
+    QFETCH(int, locking);
+    setFileLocking(FileLocking(locking));
+}
 
 void TestEditorBackups::eleventhChangeWritesBackup()
 {
@@ -805,14 +914,20 @@ void TestEditorBackups::otherWindowOfTheFileKeepsItsBackup()
 
 void TestEditorBackups::saveWritesAWholeCopyFirst_data()
 {
+    QTest::addColumn<int>("locking");
     QTest::addColumn<bool>("backupsOn");
     QTest::addColumn<int>("changes");
     QTest::addColumn<bool>("copied"); // whether the save writes a copy of its own
 
-    QTest::newRow("five changes, no backup yet") << true << 5 << true;
-    QTest::newRow("fourteen changes, the backup of the eleventh") << true << 14 << true;
-    QTest::newRow("backups off") << false << 5 << true;
-    QTest::newRow("the backup holds the text saved") << true << 11 << false;
+    for (const auto &kind : lockings) {
+        const int locking = int(kind.locking);
+        QTest::addRow("%s: five changes, no backup yet", kind.name) << locking << true << 5 << true;
+        QTest::addRow("%s: fourteen changes, the backup of the eleventh", kind.name)
+                << locking << true << 14 << true;
+        QTest::addRow("%s: backups off", kind.name) << locking << false << 5 << true;
+        QTest::addRow("%s: the backup holds the text saved", kind.name)
+                << locking << true << 11 << false;
+    }
 }
 
 // Before the first byte of the document changes, the backup holds the whole
@@ -821,6 +936,7 @@ void TestEditorBackups::saveWritesAWholeCopyFirst_data()
 // holds that text, it is not written again.
 void TestEditorBackups::saveWritesAWholeCopyFirst()
 {
+    useLocking();
     QFETCH(bool, backupsOn);
     QFETCH(int, changes);
     QFETCH(bool, copied);
@@ -852,7 +968,10 @@ void TestEditorBackups::saveWritesAWholeCopyFirst()
     QVERIFY2(!after.contains("create " + temporaryName)
                      && !after.contains("moved-to " + backupName),
              seen.join(", ").constData());
-    QCOMPARE(after.last(), "delete " + backupName);
+    // It leaves its name once the document is written.
+    const QByteArrayList end = after.mid(after.lastIndexOf("modify " + name));
+    QVERIFY2(end.contains("delete " + backupName) || end.contains("moved-from " + backupName),
+             seen.join(", ").constData());
 }
 
 // A save that fails keeps the copy it wrote first: the text being saved.
@@ -874,20 +993,30 @@ void TestEditorBackups::failedSaveKeepsTheTextBeingSaved()
 
 void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup_data()
 {
+    QTest::addColumn<int>("locking");
     QTest::addColumn<QString>("holder");
     QTest::addColumn<bool>("offered");
-    QTest::newRow("a window of this program") << QStringLiteral("window") << false;
-    QTest::newRow("another running program") << QStringLiteral("program") << false;
-    QTest::newRow("a program that was killed") << QStringLiteral("killed") << true;
+    for (const auto &kind : lockings) {
+        const int locking = int(kind.locking);
+        QTest::addRow("%s: a window of this program", kind.name)
+                << locking << QStringLiteral("window") << false;
+        // Without locks a running program cannot be told from one that
+        // ended: its backup is offered.
+        QTest::addRow("%s: another running program", kind.name)
+                << locking << QStringLiteral("program") << (kind.locking == FileLocking::None);
+        QTest::addRow("%s: a program that was killed", kind.name)
+                << locking << QStringLiteral("killed") << true;
+    }
 }
 
 // A backup that a running window holds is that window's unsaved text, not one
 // left by a crash: a window opened on the document meanwhile loads the saved
 // file without a question, leaves it as it is, and leaves the backup alone
-// when it loads and when it closes. Once the holder is gone, the backup is
-// offered.
+// (held by its window) when it loads and when it closes. Once the holder is
+// gone, the backup is offered.
 void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup()
 {
+    useLocking();
     QFETCH(QString, holder);
     QFETCH(bool, offered);
     const QString path = doc("held.c");
@@ -895,6 +1024,7 @@ void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup()
     QVERIFY(writeFile(path, saved));
     const QByteArray backup = DocumentFile::backupName(path);
     const QByteArray unsaved = QByteArray(11, 'u') + saved;
+    const bool locks = fileLocking() != FileLocking::None;
     std::optional<LockingProgram> program;
     if (holder == QLatin1String("window")) {
         QuorShell *first = open(path);
@@ -903,11 +1033,11 @@ void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup()
     } else {
         QVERIFY(writeFile(QFile::decodeName(backup), unsaved));
         program.emplace(backup);
-        QVERIFY(program->locked);
+        QCOMPARE(program->locked, locks);
         if (holder == QLatin1String("killed"))
             program->kill();
     }
-    QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+    QCOMPARE(readElsewhere(backup), unsaved);
 
     if (offered)
         prompter->answerMessage(QStringLiteral("Restore"));
@@ -920,16 +1050,25 @@ void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup()
     if (!offered) {
         QVERIFY(second->closeEditor());
         finishClosing();
-        QCOMPARE(readFile(QFile::decodeName(backup)), unsaved);
+        QCOMPARE(readElsewhere(backup), unsaved);
         QCOMPARE(readFile(path), saved);
+        if (locks)
+            QVERIFY2(heldElsewhere(backup), "the backup's holder lost its lock");
     }
 }
 
 // Two windows of one document write their backups at the same time, again and
 // again, one a short text and one a long one that takes a while to write: the
 // backup's name only ever holds a whole text of one of them.
+void TestEditorBackups::twoWritersNeverLeaveAFragment_data()
+{
+    QTest::addColumn<int>("locking");
+    addLockingRows();
+}
+
 void TestEditorBackups::twoWritersNeverLeaveAFragment()
 {
+    useLocking();
     const QString path = doc("shared.txt");
     const QByteArray shortText = "a short text\n";
     const QByteArray longText = QByteArray("0123456789 the quick brown fox\n").repeated(1000000);
@@ -984,13 +1123,256 @@ void TestEditorBackups::twoWritersNeverLeaveAFragment()
         shortWindow->flushBackups();
         longWindow->flushBackups();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(checked > 0, 5000);
+    // The reader ends before anything is judged.
+    const bool looked = QTest::qWaitFor([&] { return checked > 0; }, 5000);
     stop = true;
     reader.join();
+    QVERIFY2(looked, "no backup was renamed into place");
     QVERIFY2(fragment.isNull(), fragment.constData());
     const QByteArray last = readFile(QFile::decodeName(backup));
     QVERIFY(last == shortWindow->textWidget()->textBytes()
             || last == longWindow->textWidget()->textBytes());
+}
+
+void TestEditorBackups::backupsAreWrittenAndRestored_data()
+{
+    QTest::addColumn<int>("locking");
+    addLockingRows();
+}
+
+// Whatever locks the file system has, every eleventh change writes the
+// backup, and a save takes no wait; once the window is gone as in a crash,
+// the next load offers the backup and restores the text.
+void TestEditorBackups::backupsAreWrittenAndRestored()
+{
+    useLocking();
+    const QString path = doc("periodic.c");
+    QVERIFY(writeFile(path, "text\n"));
+    const QByteArray backup = DocumentFile::backupName(path);
+    QuorShell *window = open(path);
+    for (char letter : {'a', 'b', 'c'}) {
+        type(window, QByteArray(11, letter));
+        window->flushBackups();
+        QCOMPARE(readFile(QFile::decodeName(backup)), window->textWidget()->textBytes());
+        QVERIFY(!exists(DocumentFile::temporaryBackupName(path)));
+    }
+    const QByteArray unsaved = window->textWidget()->textBytes();
+    window->textWidget()->setReadOnly(true);
+    delete window;
+
+    prompter->answerMessage(QStringLiteral("Restore"));
+    QuorShell *again = open(path);
+    QCOMPARE(prompter->asked.size(), 1);
+    QCOMPARE(again->textWidget()->textBytes(), unsaved);
+    QCOMPARE(readFile(path), unsaved);
+    QVERIFY(!exists(backup));
+
+    type(again, "s");
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(again->saveFile());
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(readFile(path), "s" + unsaved);
+}
+
+void TestEditorBackups::anotherWritersTemporaryFileIsWaitedFor_data()
+{
+    QTest::addColumn<int>("locking");
+    addLockingRows();
+}
+
+// Another program writes its backup of the document (it holds the temporary
+// file): a backup waits for it, asleep, and never takes its file away; once
+// that program is gone, the backup is written. Without locks that program
+// cannot be told from one that ended, and the file is taken at once.
+void TestEditorBackups::anotherWritersTemporaryFileIsWaitedFor()
+{
+    useLocking();
+    const bool locks = fileLocking() != FileLocking::None;
+    const QString path = doc("shared.c");
+    QVERIFY(writeFile(path, "text\n"));
+    const QString temporary = QFile::decodeName(DocumentFile::temporaryBackupName(path));
+    QVERIFY(writeFile(temporary, "unfinished"));
+    const ino_t others = inodeOf(temporary);
+    LockingProgram program(QFile::encodeName(temporary));
+    QCOMPARE(program.locked, locks);
+
+    std::atomic<bool> done{false};
+    bool written = false;
+    std::thread writer([&] {
+        written = DocumentFile::writeBackup(path, TextSnapshot(QByteArray("mine")));
+        done = true;
+    });
+    // Looked at while the other program runs, judged once the writer ended.
+    bool waited = true;
+    bool left = true;
+    double busy = 0;
+    if (locks) {
+        timespec before;
+        timespec after;
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        busy = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+        waited = !done;
+        left = inodeOf(temporary) == others;
+        program.kill();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    writer.join();
+    QVERIFY2(waited, "the backup did not wait for the other writer");
+    QVERIFY2(left, "the other writer's file was taken away");
+    QVERIFY2(busy < 0.15, qPrintable(QStringLiteral("%1 s of CPU while waiting").arg(busy)));
+    QVERIFY(written);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(readFile(QFile::decodeName(DocumentFile::backupName(path))), QByteArray("mine"));
+    QVERIFY(!exists(QFile::encodeName(temporary)));
+}
+
+namespace {
+
+const char nobodyVariable[] = "VELMORAND_BACKUPS_AS_NOBODY";
+
+} // namespace
+
+// A temporary backup left in a folder that the user cannot change, beside a
+// document the user can write, cannot be taken away: each backup fails at
+// once, silently, and a save goes on without its copy. Nothing waits for it.
+void TestEditorBackups::aTemporaryFileThatCannotGoStopsNothing()
+{
+    if (const char *why = cannotRunAsNobody())
+        QSKIP(why);
+    QCOMPARE(::chmod(QFile::encodeName(docs->path()).constData(), 0777), 0);
+    QVERIFY2(runTestFunctionAsNobody("aTemporaryFileThatCannotGoAsNobody", nobodyVariable,
+                                     docs->path()),
+             "the run as another user failed");
+}
+
+void TestEditorBackups::aTemporaryFileThatCannotGoAsNobody()
+{
+    const QString base = QFile::decodeName(qgetenv(nobodyVariable));
+    if (base.isEmpty())
+        QSKIP("run by aTemporaryFileThatCannotGoStopsNothing as another user");
+    QVERIFY(::geteuid() != 0);
+    for (const auto &kind : lockings) {
+        setFileLocking(kind.locking);
+        const QString folder = base + QLatin1Char('/') + QLatin1String(kind.name);
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/stuck.c");
+        QVERIFY(writeFile(path, "text\n"));
+        const QString temporary = QFile::decodeName(DocumentFile::temporaryBackupName(path));
+        QVERIFY(writeFile(temporary, "left behind"));
+        const QByteArray folderName = QFile::encodeName(folder);
+        QCOMPARE(::chmod(folderName.constData(), 0555), 0);
+
+        QElapsedTimer timer;
+        timer.start();
+        QuorShell *window = open(path);
+        type(window, QByteArray(11, 'x'));
+        window->flushBackups();
+        QVERIFY(window->saveFile());
+        QVERIFY2(timer.elapsed() < 3000,
+                 qPrintable(QStringLiteral("%1: %2 ms")
+                                    .arg(QLatin1String(kind.name))
+                                    .arg(timer.elapsed())));
+        QCOMPARE(readFile(path), QByteArray(11, 'x') + "text\n");
+        QCOMPARE(readFile(temporary), QByteArray("left behind"));
+        QVERIFY(!exists(DocumentFile::backupName(path)));
+        QCOMPARE(::chmod(folderName.constData(), 0755), 0);
+    }
+}
+
+void TestEditorBackups::removalTakesOnlyTheFileItChecked_data()
+{
+    QTest::addColumn<int>("locking");
+    QTest::addColumn<bool>("own");
+    for (const auto &kind : lockings) {
+        QTest::addRow("%s: the window's own backup", kind.name) << int(kind.locking) << true;
+        QTest::addRow("%s: a backup left behind", kind.name) << int(kind.locking) << false;
+    }
+}
+
+// Between the look that finds a backup to delete and its deletion, another
+// program puts its new backup at the name: that one stays, held by its
+// program, and nothing else is left beside the document.
+void TestEditorBackups::removalTakesOnlyTheFileItChecked()
+{
+    useLocking();
+    QFETCH(bool, own);
+    const QString path = doc("raced.c");
+    QVERIFY(writeFile(path, "text\n"));
+    const QByteArray backup = DocumentFile::backupName(path);
+    QuorShell *window = nullptr;
+    if (own) {
+        window = open(path);
+        type(window, QByteArray(11, 'w'));
+        window->flushBackups();
+        QVERIFY(exists(backup));
+    } else {
+        QVERIFY(writeFile(QFile::decodeName(backup), "left behind"));
+    }
+    const QString others = doc("others");
+    QVERIFY(writeFile(others, "another program's backup"));
+    const ino_t inode = inodeOf(others);
+    LockingProgram program(QFile::encodeName(others));
+    int reached = 0;
+    const StepHook hook([&](BackupStep step, const QByteArray &name) {
+        if (step == BackupStep::Checked && name == backup && reached++ == 0)
+            ::rename(QFile::encodeName(others).constData(), backup.constData());
+    });
+    if (own)
+        window->removeBackups();
+    else
+        DocumentFile::removeBackups(path);
+    QCOMPARE(reached, 1);
+    QCOMPARE(inodeOf(QFile::decodeName(backup)), inode);
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray("another program's backup"));
+    if (fileLocking() != FileLocking::None)
+        QVERIFY(heldElsewhere(backup));
+    QCOMPARE(namesIn(docs->path()), (QByteArrayList{baseName(backup), "raced.c"}));
+}
+
+void TestEditorBackups::restoreLooksAgainWhenTheBackupWasReplaced_data()
+{
+    QTest::addColumn<int>("locking");
+    for (const auto &kind : lockings) {
+        if (kind.locking != FileLocking::None)
+            QTest::addRow("%s", kind.name) << int(kind.locking);
+    }
+}
+
+// The look at a backup before the question opens the file at the name and
+// then asks for its lock; meanwhile the window that holds it puts its next
+// backup at the name and lets go of the old one. The backup at the name is
+// held: nothing is offered, and it stays.
+void TestEditorBackups::restoreLooksAgainWhenTheBackupWasReplaced()
+{
+    useLocking();
+    const QString path = doc("renewed.c");
+    QVERIFY(writeFile(path, "saved\n"));
+    const QByteArray backup = DocumentFile::backupName(path);
+    QVERIFY(writeFile(QFile::decodeName(backup), "old backup"));
+    const QString next = doc("next");
+    QVERIFY(writeFile(next, "new backup"));
+    LockingProgram holder(backup);
+    QVERIFY(holder.locked);
+    std::optional<LockingProgram> renewed;
+    QuorShell *window = nullptr;
+    {
+        const StepHook hook([&](BackupStep step, const QByteArray &name) {
+            if (step == BackupStep::Opened && name == backup && !renewed) {
+                renewed.emplace(QFile::encodeName(next), backup);
+                holder.kill();
+            }
+        });
+        window = open(path);
+    }
+    QVERIFY(renewed && renewed->locked && renewed->moved);
+    QVERIFY(prompter->asked.isEmpty());
+    QCOMPARE(window->textWidget()->textBytes(), QByteArray("saved\n"));
+    QCOMPARE(readFile(QFile::decodeName(backup)), QByteArray("new backup"));
+    QVERIFY(heldElsewhere(backup));
 }
 
 QTEST_MAIN(TestEditorBackups)

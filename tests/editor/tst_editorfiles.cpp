@@ -2,7 +2,7 @@
 // close question and the questions at the navigator's exit.
 #include "editorfixture.h"
 
-#include "editor/documentfile.h"
+#include "editor/backupfiles.h"
 #include "navigator/navshell.h"
 #include "recordinglauncher.h"
 #include "textview/keys.h"
