@@ -4,7 +4,9 @@
 // a second thread that opens documents from the project tree as a double
 // click does, types into the editor and answers questions with keys sent
 // through the X server, and reports what it saw on its standard output). The
-// test watches the project folder and ends the child with SIGKILL.
+// test watches the project folder and ends the child with SIGKILL. The
+// program is given the file locks of a local disk, of NFS, or none at all
+// (common/filelock.h); its backups hold in each.
 // - Killed while the first backup of a large document is being written (as
 //   soon as the temporary file appears, a few ms later, or once the backup is
 //   whole), the next start loads either the saved text or the text with the
@@ -17,13 +19,15 @@
 //   a finished one of older text, or with one of the text being saved still
 //   being written, the next start brings back the saved text, the text being
 //   saved or the last finished backup; the text being saved once the document
-//   had begun to change. At least one kill must have found the document half
-//   written, so that the kills are known to have struck mid-write.
+//   had begun to change. Such kills are repeated until one finds the
+//   document half written, so that they are known to strike mid-write.
 // - A backup that a running copy of the program holds is not offered to a
 //   second copy, which loads the saved file and leaves the file and the
-//   backup alone; once the first copy is killed, its backup is offered.
+//   backup alone (where there are locks to tell); once the first copy is
+//   killed, its backup is offered.
 #include "app/startup.h"
 #include "capture/child.h"
+#include "common/filelock.h"
 #include "editor/backupfiles.h"
 #include "editor/quorshell.h"
 #include "navigator/navshell.h"
@@ -77,6 +81,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char childMode[] = "--crash-child";
+
+// The kinds of file locks the program may meet, by the names the child is
+// given.
+const struct
+{
+    const char *name;
+    FileLocking locking;
+} lockings[] = {{"local", FileLocking::Native},
+                {"nfs", FileLocking::Records},
+                {"no locks", FileLocking::None}};
+
+const char *nameOf(FileLocking locking)
+{
+    for (const auto &kind : lockings) {
+        if (kind.locking == locking)
+            return kind.name;
+    }
+    return "";
+}
 const char projectName[] = "crash";
 // The first count letters of the alphabet: what the script's "type:<count>"
 // step types, one change each. Every eleventh change starts a backup.
@@ -337,15 +360,19 @@ private:
     QString path;
 };
 
-// The child mode: argv holds the mode, the project's root folder and the
-// script's steps. Runs the program with the project until the script ends
-// (then it exits as from its menu) or the test kills it.
+// The child mode: argv holds the mode, the kind of file locks, the project's
+// root folder and the script's steps. Runs the program with the project until
+// the script ends (then it exits as from its menu) or the test kills it.
 int runChild(int argc, char **argv)
 {
     ensureStandardDescriptors();
-    const QString root = QFile::decodeName(argv[2]);
+    for (const auto &kind : lockings) {
+        if (std::strcmp(argv[2], kind.name) == 0)
+            setFileLocking(kind.locking);
+    }
+    const QString root = QFile::decodeName(argv[3]);
     QStringList steps;
-    for (int i = 3; i < argc; ++i)
+    for (int i = 4; i < argc; ++i)
         steps.append(QFile::decodeName(argv[i]));
 
     std::atomic<int> status{1};
@@ -397,7 +424,8 @@ int runChild(int argc, char **argv)
 class Program
 {
 public:
-    Program(const QString &home, const QString &root, const QStringList &steps)
+    Program(const QString &home, const QString &root, const QStringList &steps,
+            FileLocking locking = FileLocking::Native)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home);
@@ -406,7 +434,8 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(),
-                      QStringList{QLatin1String(childMode), root} + steps);
+                      QStringList{QLatin1String(childMode), QLatin1String(nameOf(locking)), root}
+                              + steps);
     }
     ~Program()
     {
@@ -595,10 +624,17 @@ private Q_SLOTS:
     void backupsBelongToTheirOwnDocument();
     void killedWhileSaving_data();
     void killedWhileSaving();
-    void aSaveWasKilledMidWrite();
+    void aSaveIsKilledMidWrite();
+    void aRunningCopysBackupIsNotOffered_data();
     void aRunningCopysBackupIsNotOffered();
 
 private:
+    // Types changes into a large document and saves it, kills the program
+    // delayMs after the document on disk begins to change, and checks what the
+    // next start brings back; midWrite (when given) tells whether the kill
+    // found the document half written.
+    void killSaving(FileLocking locking, int changes, bool backedUp, int delayMs,
+                    bool *midWrite = nullptr);
     // Writes a document of the project's root; its path as the system's bytes.
     QByteArray writeDocument(const QString &name, const QByteArray &bytes);
     // Which text the hash is of: "saved", "edited" (the saved text after the
@@ -608,10 +644,6 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString home;
     QString root;
-    // What each killed save left on disk, and how many left the document
-    // half written.
-    QByteArrayList savesKilled;
-    int killedMidWrite = 0;
 };
 
 void TestX11CrashRestore::init()
@@ -655,17 +687,24 @@ QByteArray TestX11CrashRestore::whichText(const QByteArray &hash, const QByteArr
 
 void TestX11CrashRestore::killedWhileTheBackupIsWritten_data()
 {
+    QTest::addColumn<int>("locking");
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<bool>("afterTheRename");
-    QTest::newRow("as the temporary file appears") << 0 << false;
-    QTest::newRow("2 ms after it appears") << 2 << false;
-    QTest::newRow("5 ms after it appears") << 5 << false;
-    QTest::newRow("10 ms after it appears") << 10 << false;
-    QTest::newRow("once the backup is whole") << 0 << true;
+    const int local = int(FileLocking::Native);
+    QTest::newRow("as the temporary file appears") << local << 0 << false;
+    QTest::newRow("2 ms after it appears") << local << 2 << false;
+    QTest::newRow("5 ms after it appears") << local << 5 << false;
+    QTest::newRow("10 ms after it appears") << local << 10 << false;
+    QTest::newRow("once the backup is whole") << local << 0 << true;
+    for (FileLocking locking : {FileLocking::Records, FileLocking::None}) {
+        QTest::addRow("%s: 5 ms after it appears", nameOf(locking)) << int(locking) << 5 << false;
+        QTest::addRow("%s: once the backup is whole", nameOf(locking)) << int(locking) << 0 << true;
+    }
 }
 
 void TestX11CrashRestore::killedWhileTheBackupIsWritten()
 {
+    QFETCH(int, locking);
     QFETCH(int, delayMs);
     QFETCH(bool, afterTheRename);
     const QByteArray saved = largeText(240000);
@@ -679,7 +718,8 @@ void TestX11CrashRestore::killedWhileTheBackupIsWritten()
         FolderWatch watch(root);
         Program editing(
                 home, root,
-                {QStringLiteral("open:big.txt"), QStringLiteral("type"), QStringLiteral("hold")});
+                {QStringLiteral("open:big.txt"), QStringLiteral("type"), QStringLiteral("hold")},
+                FileLocking(locking));
         QVERIFY(editing.started());
         Clock::time_point seen;
         QVERIFY2(afterTheRename
@@ -700,7 +740,7 @@ void TestX11CrashRestore::killedWhileTheBackupIsWritten()
     // never anything but the saved text or the edited one, and the editor
     // shows it; edited exactly when a whole backup was left and offered. The
     // load leaves no backup file.
-    Program reopening(home, root, {QStringLiteral("open:big.txt")});
+    Program reopening(home, root, {QStringLiteral("open:big.txt")}, FileLocking(locking));
     QVERIFY(reopening.started());
     QVERIFY(reopening.finished());
     const QByteArray onDisk = readBytes(path);
@@ -785,22 +825,37 @@ void TestX11CrashRestore::killedWhileSaving_data()
     // The changes typed before File > Save (the backup of the eleventh one
     // finished first, or maybe still being written as the save starts), and
     // when the program is killed after the document on disk begins to change.
+    QTest::addColumn<int>("locking");
     QTest::addColumn<int>("changes");
     QTest::addColumn<bool>("backedUp");
     QTest::addColumn<int>("delayMs");
-    QTest::newRow("5 changes, killed as the document starts to change") << 5 << false << 0;
-    QTest::newRow("5 changes, killed 5 ms later") << 5 << false << 5;
-    QTest::newRow("11 changes, saved as their backup is written") << 11 << false << 0;
+    const int local = int(FileLocking::Native);
+    QTest::newRow("5 changes, killed as the document starts to change") << local << 5 << false << 0;
+    QTest::newRow("5 changes, killed 5 ms later") << local << 5 << false << 5;
+    QTest::newRow("11 changes, saved as their backup is written") << local << 11 << false << 0;
     QTest::newRow("14 changes after a backup, killed as the document starts to change")
-            << 14 << true << 0;
-    QTest::newRow("14 changes after a backup, killed 5 ms later") << 14 << true << 5;
+            << local << 14 << true << 0;
+    QTest::newRow("14 changes after a backup, killed 5 ms later") << local << 14 << true << 5;
+    for (FileLocking locking : {FileLocking::Records, FileLocking::None}) {
+        QTest::addRow("%s: 5 changes, killed as the document starts to change", nameOf(locking))
+                << int(locking) << 5 << false << 0;
+        QTest::addRow("%s: 14 changes after a backup, killed 5 ms later", nameOf(locking))
+                << int(locking) << 14 << true << 5;
+    }
 }
 
 void TestX11CrashRestore::killedWhileSaving()
 {
+    QFETCH(int, locking);
     QFETCH(int, changes);
     QFETCH(bool, backedUp);
     QFETCH(int, delayMs);
+    killSaving(FileLocking(locking), changes, backedUp, delayMs);
+}
+
+void TestX11CrashRestore::killSaving(FileLocking locking, int changes, bool backedUp, int delayMs,
+                                     bool *midWrite)
+{
     const QByteArray saved = largeText(savedLines);
     const QByteArray beingSaved = letters(changes) + saved;
     KnownTexts texts;
@@ -820,7 +875,7 @@ void TestX11CrashRestore::killedWhileSaving()
     steps += QStringList{QStringLiteral("save"), QStringLiteral("hold")};
     {
         FolderWatch watch(root, IN_MODIFY);
-        Program saving(home, root, steps);
+        Program saving(home, root, steps, locking);
         QVERIFY(saving.started());
         // Ctrl+S follows the last report at once.
         QVERIFY(saving.waitForReport(backedUp ? "backed-up" : "typed", 90000));
@@ -831,17 +886,17 @@ void TestX11CrashRestore::killedWhileSaving()
         saving.kill();
     }
 
-    // What the kill left: the document as it is on disk (which is recorded)
-    // and the backup, which is whole: of the text being saved, or the last
-    // finished one before it.
+    // What the kill left: the document as it is on disk and the backup,
+    // which is whole: of the text being saved, or the last finished one
+    // before it.
     const QByteArray onDisk = readBytes(path);
     QByteArray state = texts.nameOf(onDisk);
-    if (onDisk != saved && onDisk != beingSaved) {
-        ++killedMidWrite;
+    const bool neither = onDisk != saved && onDisk != beingSaved;
+    if (midWrite)
+        *midWrite = neither;
+    if (neither)
         state = "neither text: its first " + QByteArray::number(sameStart(onDisk, beingSaved))
                 + " of " + QByteArray::number(onDisk.size()) + " bytes are the text being saved";
-    }
-    savesKilled.append(QTest::currentDataTag() + QByteArray(": ") + state);
     const bool backupLeft = exists(backup);
     const QByteArray backupText = backupLeft ? readBytes(backup) : QByteArray();
     if (backupLeft)
@@ -859,7 +914,7 @@ void TestX11CrashRestore::killedWhileSaving()
                                           : QByteArray("no backup is left")))
                          .constData());
     const QByteArray expectedText = texts.nameOf(expected);
-    Program reopening(home, root, {QStringLiteral("open:big.txt")});
+    Program reopening(home, root, {QStringLiteral("open:big.txt")}, locking);
     QVERIFY(reopening.started());
     QVERIFY(reopening.finished());
     QCOMPARE(reopening.report("asked"), QByteArray(backupLeft ? captionOfRestore : "-"));
@@ -868,20 +923,39 @@ void TestX11CrashRestore::killedWhileSaving()
     QCOMPARE(reopening.report("files"), QByteArray("big.txt"));
 }
 
-void TestX11CrashRestore::aSaveWasKilledMidWrite()
+// The kills during a save prove something only if they strike while the
+// document on disk is neither the saved text nor the text being saved: saves
+// are killed as the document starts to change until one finds it so (each
+// restoring whole, as above).
+void TestX11CrashRestore::aSaveIsKilledMidWrite()
 {
-    // The kills of killedWhileSaving (run just before) prove something only
-    // if one struck while the document on disk was neither the saved text nor
-    // the text being saved.
-    QVERIFY2(killedMidWrite > 0,
-             QByteArray("no killed save left the document half written: "
-                        + (savesKilled.isEmpty() ? QByteArray("no save was killed")
-                                                 : savesKilled.join("; ")))
-                     .constData());
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        bool midWrite = false;
+        killSaving(FileLocking::Native, 5, false, 0, &midWrite);
+        if (QTest::currentTestFailed() || midWrite)
+            return;
+    }
+    QFAIL("none of 4 saves killed as the document started to change left it half written");
 }
 
+void TestX11CrashRestore::aRunningCopysBackupIsNotOffered_data()
+{
+    QTest::addColumn<int>("locking");
+    for (const auto &kind : lockings)
+        QTest::addRow("%s", kind.name) << int(kind.locking);
+}
+
+// A second copy of the program with the same home and project opens the
+// document while the first copy holds a backup of its changes: asked nothing,
+// it shows the saved text, and the document and the backup stay as they
+// were. Without locks a running copy cannot be told from one that ended: its
+// backup is offered (and restored by the default answer). Once the first copy
+// is killed, its backup is offered.
 void TestX11CrashRestore::aRunningCopysBackupIsNotOffered()
 {
+    QFETCH(int, locking);
+    const FileLocking locks = FileLocking(locking);
+    const bool told = locks != FileLocking::None;
     const QByteArray text = "the saved document\nsecond line\n";
     const QByteArray path = writeDocument(QStringLiteral("notes.txt"), text);
     QVERIFY(!path.isEmpty());
@@ -889,30 +963,30 @@ void TestX11CrashRestore::aRunningCopysBackupIsNotOffered()
     const QString opening = QStringLiteral("open:notes.txt");
     const QString holding = QStringLiteral("hold");
 
-    // The first copy has a backup of its changes and goes on running.
     Program first(home, root,
-                  {opening, QStringLiteral("type"), QStringLiteral("backed-up"), holding});
+                  {opening, QStringLiteral("type"), QStringLiteral("backed-up"), holding}, locks);
     QVERIFY(first.started());
     QVERIFY(first.waitForReport("holding", 90000));
     QCOMPARE(readBytes(backup), typed + text);
 
-    // A second copy with the same home and project: asked nothing, it shows
-    // the saved text; the document and the first copy's backup stay as they
-    // were.
-    Program second(home, root, {opening, holding});
+    Program second(home, root, {opening, holding}, locks);
     QVERIFY(second.started());
     QVERIFY(second.waitForReport("holding", 90000));
-    QCOMPARE(second.report("asked"), QByteArray("-"));
-    QCOMPARE(whichText(second.report("shown"), text), QByteArray("saved"));
-    QCOMPARE(readBytes(path), text);
-    QCOMPARE(readBytes(backup), typed + text);
+    QCOMPARE(second.report("asked"), QByteArray(told ? "-" : captionOfRestore));
+    QCOMPARE(whichText(second.report("shown"), text), QByteArray(told ? "saved" : "edited"));
+    QCOMPARE(readBytes(path), told ? text : typed + text);
+    QCOMPARE(exists(backup), told);
+    if (told)
+        QCOMPARE(readBytes(backup), typed + text);
     QVERIFY(first.running());
 
     // Killed, the first copy's lock goes with it: its backup is offered and
     // restored.
     second.kill();
     first.kill();
-    Program restoring(home, root, {opening});
+    if (!told)
+        return;
+    Program restoring(home, root, {opening}, locks);
     QVERIFY(restoring.started());
     QVERIFY(restoring.finished());
     QCOMPARE(restoring.report("asked"), QByteArray(captionOfRestore));
@@ -923,7 +997,7 @@ void TestX11CrashRestore::aRunningCopysBackupIsNotOffered()
 
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], childMode) == 0)
+    if (argc >= 4 && std::strcmp(argv[1], childMode) == 0)
         return runChild(argc, argv);
     QCoreApplication app(argc, argv);
     TestX11CrashRestore test;
