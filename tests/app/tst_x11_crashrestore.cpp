@@ -35,6 +35,8 @@
 #include "tree/listitems.h"
 #include "tree/listview.h"
 
+#include "testutil.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -82,16 +84,7 @@ using Clock = std::chrono::steady_clock;
 
 const char childMode[] = "--crash-child";
 
-// The kinds of file locks the program may meet, by the names the child is
-// given.
-const struct
-{
-    const char *name;
-    FileLocking locking;
-} lockings[] = {{"local", FileLocking::Native},
-                {"nfs", FileLocking::Records},
-                {"no locks", FileLocking::None}};
-
+// The name of a kind of file locks, as the child is given it.
 const char *nameOf(FileLocking locking)
 {
     for (const auto &kind : lockings) {

@@ -217,15 +217,6 @@ public:
     StepHook &operator=(const StepHook &) = delete;
 };
 
-// The kinds of file locks the program may meet, for the rows of a table.
-const struct
-{
-    const char *name;
-    FileLocking locking;
-} lockings[] = {{"local", FileLocking::Native},
-                {"nfs", FileLocking::Records},
-                {"no locks", FileLocking::None}};
-
 } // namespace
 
 class TestEditorBackups : public EditorFixture
@@ -277,14 +268,15 @@ private Q_SLOTS:
 
 private:
     // The column "locking" and a row for each kind of locks.
-    static void addLockingRows(const char *name = "");
+    static void addLockingRows();
     static void useLocking();
 };
 
-void TestEditorBackups::addLockingRows(const char *name)
+void TestEditorBackups::addLockingRows()
 {
+    QTest::addColumn<int>("locking");
     for (const auto &kind : lockings)
-        QTest::addRow("%s%s%s", kind.name, *name ? ": " : "", name) << int(kind.locking);
+        QTest::addRow("%s", kind.name) << int(kind.locking);
 }
 
 void TestEditorBackups::useLocking()
@@ -1062,7 +1054,6 @@ void TestEditorBackups::backupOfARunningWindowIsNoCrashBackup()
 // backup's name only ever holds a whole text of one of them.
 void TestEditorBackups::twoWritersNeverLeaveAFragment_data()
 {
-    QTest::addColumn<int>("locking");
     addLockingRows();
 }
 
@@ -1136,7 +1127,6 @@ void TestEditorBackups::twoWritersNeverLeaveAFragment()
 
 void TestEditorBackups::backupsAreWrittenAndRestored_data()
 {
-    QTest::addColumn<int>("locking");
     addLockingRows();
 }
 
@@ -1177,7 +1167,6 @@ void TestEditorBackups::backupsAreWrittenAndRestored()
 
 void TestEditorBackups::anotherWritersTemporaryFileIsWaitedFor_data()
 {
-    QTest::addColumn<int>("locking");
     addLockingRows();
 }
 

@@ -1,8 +1,11 @@
 // Small helpers shared by the tests: files read and written whole, the output
 // of a call caught, HOME pointed at a fresh folder, the event loop run until
-// the exit sequence ends it, and menus seen as their entries' texts.
+// the exit sequence ends it, menus seen as their entries' texts, and the kinds
+// of file locks a table of cases runs under.
 #ifndef VELMORAND_TESTS_TESTUTIL_H
 #define VELMORAND_TESTS_TESTUTIL_H
+
+#include "common/filelock.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,6 +18,17 @@
 
 class QAction;
 class QMenu;
+
+// The kinds of file locks the program may meet, by the names that rows of a
+// table give them.
+struct LockingKind
+{
+    const char *name;
+    FileLocking locking;
+};
+inline constexpr LockingKind lockings[] = {{"local", FileLocking::Native},
+                                           {"nfs", FileLocking::Records},
+                                           {"no locks", FileLocking::None}};
 
 // The whole file; `unreadable` when it cannot be opened.
 QByteArray readFile(const QString &path, const QByteArray &unreadable = QByteArray());
