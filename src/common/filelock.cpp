@@ -25,6 +25,21 @@ int lockRecords(int fd, bool exclusive)
     return -1;
 }
 
+// One try as the chosen kind of locks makes it; -1 with errno on failure.
+int lockOnce(int fd, bool exclusive)
+{
+    switch (locking.load()) {
+    case FileLocking::Native:
+        return ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    case FileLocking::Records:
+        return lockRecords(fd, exclusive);
+    case FileLocking::None:
+    default:
+        errno = ENOLCK;
+        return -1;
+    }
+}
+
 } // namespace
 
 void setFileLocking(FileLocking how)
@@ -40,23 +55,9 @@ FileLocking fileLocking()
 LockResult tryLockFile(int fd, bool exclusive)
 {
     int result;
-    switch (locking.load()) {
-    case FileLocking::Native:
-        do
-            result = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-        while (result != 0 && errno == EINTR);
-        break;
-    case FileLocking::Records:
-        do
-            result = lockRecords(fd, exclusive);
-        while (result != 0 && errno == EINTR);
-        break;
-    case FileLocking::None:
-    default:
-        errno = ENOLCK;
-        result = -1;
-        break;
-    }
+    do
+        result = lockOnce(fd, exclusive);
+    while (result != 0 && errno == EINTR);
     if (result == 0)
         return LockResult::Taken;
     switch (errno) {

@@ -45,6 +45,17 @@ FileId idOf(const struct stat &info)
     return {info.st_dev, info.st_ino};
 }
 
+// Closes fd; true with the file's id in *id when it could be told.
+bool closeFile(int fd, FileId *id)
+{
+    struct stat info;
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (known)
+        *id = idOf(info);
+    return known;
+}
+
 // The backup files that this program's windows hold or are writing, and the
 // program's lock on backup names (see backupfiles.h).
 class OwnFiles
@@ -63,11 +74,9 @@ public:
     // Closes fd, one of the files, and forgets it.
     void close(int fd)
     {
-        struct stat info;
-        const bool known = ::fstat(fd, &info) == 0;
-        ::close(fd);
-        if (known)
-            forget(idOf(info));
+        FileId id;
+        if (closeFile(fd, &id))
+            forget(id);
     }
     // Forgets one of the files, closed already, and any other descriptor of
     // it that a look came upon.
@@ -76,12 +85,15 @@ public:
         const auto at = std::find(files.begin(), files.end(), id);
         if (at != files.end())
             files.erase(at);
-        for (auto kept = strays.begin(); kept != strays.end();) {
-            if (kept->first == id && !contains(id)) {
-                ::close(kept->second);
-                kept = strays.erase(kept);
-            } else {
-                ++kept;
+        // (A file of that id may still be held: its inode freed and made anew.)
+        if (!contains(id)) {
+            for (auto kept = strays.begin(); kept != strays.end();) {
+                if (kept->first == id) {
+                    ::close(kept->second);
+                    kept = strays.erase(kept);
+                } else {
+                    ++kept;
+                }
             }
         }
         changed.notify_all();
@@ -219,11 +231,12 @@ QByteArray asideName(const QByteArray &name)
             + QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(++count) + '#';
 }
 
-// Deletes the file at name if it is the one looked at (id), and only that
-// one: it is first moved to a name of this program's own, and what was moved
-// is checked; a file that another program put at name meanwhile goes back to
-// it. A folder is left where it is. True when name no longer names that file.
-bool removeChecked(const QByteArray &name, FileId id, const struct stat &info)
+// Deletes the file at name if it is the one looked at (its stat in info),
+// and only that one: it is first moved to a name of this program's own, and
+// what was moved is checked; a file that another program put at name
+// meanwhile goes back to it. A folder is left where it is. True when name no
+// longer names that file.
+bool removeChecked(const QByteArray &name, const struct stat &info)
 {
     if (S_ISDIR(info.st_mode))
         return false;
@@ -234,7 +247,7 @@ bool removeChecked(const QByteArray &name, FileId id, const struct stat &info)
     struct stat moved;
     if (::lstat(aside.constData(), &moved) != 0)
         return true;
-    if (!(idOf(moved) == id)) {
+    if (!(idOf(moved) == idOf(info))) {
         // Back where it was, unless a newer one stands there by now, which
         // would have replaced it anyway.
         if (renameWithoutReplacing(fromBytes(aside), fromBytes(name)))
@@ -252,7 +265,7 @@ void removeUnheld(const QByteArray &name)
     int fd = -1;
     struct stat info;
     if (lookAt(name, &fd, &info) == Look::Free)
-        removeChecked(name, idOf(info), info);
+        removeChecked(name, info);
     if (fd >= 0)
         ::close(fd);
 }
@@ -320,7 +333,7 @@ int createTemporary(const QByteArray &temporary)
             lock.lock();
             break;
         case Look::Free: {
-            const bool removed = removeChecked(temporary, idOf(info), info);
+            const bool removed = removeChecked(temporary, info);
             if (other >= 0)
                 ::close(other);
             if (!removed)
@@ -457,7 +470,7 @@ void removeBackups(const QString &path, BackupHold *hold)
         removeUnheld(temporaryBackupName(path));
         struct stat info;
         if (hold && hold->holds(backup) && ::fstat(hold->descriptor(), &info) == 0)
-            removeChecked(backup, idOf(info), info);
+            removeChecked(backup, info);
         else
             removeUnheld(backup);
     }
@@ -470,14 +483,12 @@ void closeBackup(int fd)
     // Closed first: a file that is still known is left alone by every look,
     // and closing the last descriptor of a large file without a name takes a
     // while, which no other window waits for.
-    struct stat info;
-    const bool known = ::fstat(fd, &info) == 0;
-    ::close(fd);
-    if (!known)
+    FileId id;
+    if (!closeFile(fd, &id))
         return;
     OwnFiles &own = ownFiles();
     std::unique_lock<std::mutex> lock(own.mutex);
-    own.forget(idOf(info));
+    own.forget(id);
 }
 
 void setBackupStepHook(std::function<void(BackupStep, const QByteArray &)> hook)

@@ -83,16 +83,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char childMode[] = "--crash-child";
-
-// The name of a kind of file locks, as the child is given it.
-const char *nameOf(FileLocking locking)
-{
-    for (const auto &kind : lockings) {
-        if (kind.locking == locking)
-            return kind.name;
-    }
-    return "";
-}
 const char projectName[] = "crash";
 // The first count letters of the alphabet: what the script's "type:<count>"
 // step types, one change each. Every eleventh change starts a backup.
@@ -426,9 +416,10 @@ public:
         env.insert(QStringLiteral("MODULEPATH"), QStringLiteral(VELMORAND_SOURCE_DIR "/modules"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(),
-                      QStringList{QLatin1String(childMode), QLatin1String(nameOf(locking)), root}
-                              + steps);
+        process.start(
+                QCoreApplication::applicationFilePath(),
+                QStringList{QLatin1String(childMode), QLatin1String(lockingName(locking)), root}
+                        + steps);
     }
     ~Program()
     {
@@ -690,8 +681,10 @@ void TestX11CrashRestore::killedWhileTheBackupIsWritten_data()
     QTest::newRow("10 ms after it appears") << local << 10 << false;
     QTest::newRow("once the backup is whole") << local << 0 << true;
     for (FileLocking locking : {FileLocking::Records, FileLocking::None}) {
-        QTest::addRow("%s: 5 ms after it appears", nameOf(locking)) << int(locking) << 5 << false;
-        QTest::addRow("%s: once the backup is whole", nameOf(locking)) << int(locking) << 0 << true;
+        QTest::addRow("%s: 5 ms after it appears", lockingName(locking))
+                << int(locking) << 5 << false;
+        QTest::addRow("%s: once the backup is whole", lockingName(locking))
+                << int(locking) << 0 << true;
     }
 }
 
@@ -830,9 +823,10 @@ void TestX11CrashRestore::killedWhileSaving_data()
             << local << 14 << true << 0;
     QTest::newRow("14 changes after a backup, killed 5 ms later") << local << 14 << true << 5;
     for (FileLocking locking : {FileLocking::Records, FileLocking::None}) {
-        QTest::addRow("%s: 5 changes, killed as the document starts to change", nameOf(locking))
+        QTest::addRow("%s: 5 changes, killed as the document starts to change",
+                      lockingName(locking))
                 << int(locking) << 5 << false << 0;
-        QTest::addRow("%s: 14 changes after a backup, killed 5 ms later", nameOf(locking))
+        QTest::addRow("%s: 14 changes after a backup, killed 5 ms later", lockingName(locking))
                 << int(locking) << 14 << true << 5;
     }
 }
@@ -933,9 +927,7 @@ void TestX11CrashRestore::aSaveIsKilledMidWrite()
 
 void TestX11CrashRestore::aRunningCopysBackupIsNotOffered_data()
 {
-    QTest::addColumn<int>("locking");
-    for (const auto &kind : lockings)
-        QTest::addRow("%s", kind.name) << int(kind.locking);
+    addLockingRows();
 }
 
 // A second copy of the program with the same home and project opens the

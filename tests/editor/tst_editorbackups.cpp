@@ -267,17 +267,9 @@ private Q_SLOTS:
     void restoreLooksAgainWhenTheBackupWasReplaced();
 
 private:
-    // The column "locking" and a row for each kind of locks.
-    static void addLockingRows();
+    // Takes the row's kind of locks (addLockingRows).
     static void useLocking();
 };
-
-void TestEditorBackups::addLockingRows()
-{
-    QTest::addColumn<int>("locking");
-    for (const auto &kind : lockings)
-        QTest::addRow("%s", kind.name) << int(kind.locking);
-}
 
 void TestEditorBackups::useLocking()
 {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QTimer>
 
 #include <cerrno>
@@ -167,4 +168,20 @@ bool runTestFunctionAsNobody(const char *function, const char *variable, const Q
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const char *lockingName(FileLocking locking)
+{
+    for (const LockingKind &kind : lockings) {
+        if (kind.locking == locking)
+            return kind.name;
+    }
+    return "";
+}
+
+void addLockingRows()
+{
+    QTest::addColumn<int>("locking");
+    for (const LockingKind &kind : lockings)
+        QTest::addRow("%s", kind.name) << int(kind.locking);
 }

@@ -29,6 +29,11 @@ struct LockingKind
 inline constexpr LockingKind lockings[] = {{"local", FileLocking::Native},
                                            {"nfs", FileLocking::Records},
                                            {"no locks", FileLocking::None}};
+// The name of a kind of locks in that table.
+const char *lockingName(FileLocking locking);
+// The column "locking" (a FileLocking as int) and a row for each kind, named
+// by it.
+void addLockingRows();
 
 // The whole file; `unreadable` when it cannot be opened.
 QByteArray readFile(const QString &path, const QByteArray &unreadable = QByteArray());
